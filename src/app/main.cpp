@@ -1,0 +1,108 @@
+// The program block: prepares the folders, theme, Firebird settings, regional formats and trace
+// switch, writes the start-up progress, honours "DELAY=", shows the splash, creates the data
+// module and the one window of the start mode, and runs the message loop until it closes.
+#include "datamodule.h"
+#include "formPDV.h"
+#include "formPonto.h"
+#include "formPrincipal.h"
+#include "formTools.h"
+#include "libApplication.h"
+#include "libDialogs.h"
+#include "libInterface.h"
+#include "libfiles.h"
+#include "libfirebird.h"
+#include "libformat.h"
+#include "libinifile.h"
+#include "libsplash.h"
+#include "libtrace.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    // Qt needs its application object before the executable's path and the focus signals exist.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString());
+    ApplicationSetArguments(app.arguments().mid(1));
+    SetDialogProvider(std::make_shared<TBVGuiDialogProvider>());
+
+    // 1. Folders of the install root.
+    FileDirInit();
+    // 2. Theme and its hooks.
+    ApplyThemeObject().LoadThemeFromFile();
+    ApplyThemeObject().StartTheme();
+    // 3. Firebird settings.
+    FirebirdSearchPath = FileDirUpExe(1) + QStringLiteral("Firebird/;");
+    FirebirdInstance = QStringLiteral("BVGEST");
+    FirebirdDatabase = FileDirDados() + QStringLiteral("DBGESTAO.FDB");
+    // 4. Regional formats.
+    FormatCarregar();
+    // 5. Trace switch ("gravar_log" true, or missing, keeps tracing off).
+    TraceBlocked = IniLoadBool(QStringLiteral("log.ini"), QStringLiteral("log"), QStringLiteral("gravar_log"), TraceBlocked);
+    // 6.
+    TraceStartupLine(QStringLiteral("inicializando..."), 0);
+    // 7. The windowing application exists already (no title of its own; high-DPI scaling is Qt's default).
+    // 8.
+    TraceStartupLine(QStringLiteral("verificando se há delay..."), 1);
+    // 9. Delay.
+    QString invalid;
+    const int seconds = StartDelayFromArguments(&invalid);
+    if (!invalid.isNull() && seconds == 0)
+        TraceStartupLine(QStringLiteral("valor de delay inválido: ") + invalid, 1);
+    if (seconds > 0) {
+        TraceStartupLine(QStringLiteral("implantando delay de %1 segundos...").arg(seconds), 1);
+        QThread::msleep(static_cast<unsigned long>(seconds) * 1000UL);
+    }
+    // 10.
+    splash_start();
+    // 11. The data module runs the database start-up of the chosen mode.
+    TraceStartupLine(QStringLiteral("criando TdmDados"), 1);
+    auto* dados = new TdmDados(&app);
+    if (dados->Terminated()) {
+        splash_finish();
+        ApplyThemeObject().EndTheme();
+        const int code = dados->ExitCode();
+        delete dados;
+        return code;
+    }
+    // 12-13. The start window.
+    TraceStartupLine(QStringLiteral("criando forms"), 1);
+    std::unique_ptr<QMainWindow> window;
+    switch (StartModeFromArguments()) {
+    case TStartMode::Ponto:
+        TraceStartupLine(QStringLiteral("criando TfrPonto"), 1);
+        window = std::make_unique<TfrPonto>();
+        break;
+    case TStartMode::PDV:
+        TraceStartupLine(QStringLiteral("criando TfrPDV"), 1);
+        window = std::make_unique<TfrPDV>();
+        break;
+    case TStartMode::Tools:
+        TraceStartupLine(QStringLiteral("criando TfrTools"), 1);
+        window = std::make_unique<TfrTools>();
+        break;
+    case TStartMode::Principal:
+        TraceStartupLine(QStringLiteral("criando TfrPrincipal"), 1);
+        window = std::make_unique<TfrPrincipal>();
+        break;
+    }
+    // 14.
+    splash_finish();
+    // 15.
+    TraceStartupLine(QStringLiteral("inicialização concluída"), 2);
+    // 16. The message loop until the start window closes.
+    window->show();
+    // Test seam: scripted runs close the start window after the given milliseconds.
+    if (const int ms = qEnvironmentVariableIntValue("MERCATOR_AUTOCLOSE_MS"); ms > 0)
+        QTimer::singleShot(ms, window.get(), &QWidget::close);
+    const int code = app.exec();
+    // 17.
+    ApplyThemeObject().EndTheme();
+    window.reset();
+    delete dados;
+    return code;
+}
