@@ -7,3 +7,5 @@ QString FirebirdUser = QStringLiteral("SYSDBA");
 QString FirebirdProtocol = QStringLiteral("firebird");
 int FirebirdPort = 3067;
 int FirebirdExecuteMode = 0;
+
+QString FirebirdPassword() { return QStringLiteral("masterkey"); }

@@ -10,3 +10,7 @@ extern QString FirebirdUser;         // "SYSDBA"
 extern QString FirebirdProtocol;     // "firebird"
 extern int FirebirdPort;             // 3067
 extern int FirebirdExecuteMode;      // 0
+
+// The administrator password: a protected workstation setting (never shown, logged or written
+// to a lasting file in the clear).
+QString FirebirdPassword();
