@@ -81,12 +81,17 @@ qint64 roundedCents(double v)
 }
 }
 
-int TextLength(const QString& s)
+namespace {
+// Characters in the first end units of s.
+int charsBefore(const QString& s, qsizetype end)
 {
     int n = 0;
-    for (qsizetype i = 0; i < s.size(); i += charUnits(s, i)) ++n;
+    for (qsizetype i = 0; i < end; i += charUnits(s, i)) ++n;
     return n;
 }
+}
+
+int TextLength(const QString& s) { return charsBefore(s, s.size()); }
 
 QString TextCopy(const QString& s, int index, int count)
 {
@@ -101,7 +106,7 @@ int TextPos(const QString& sub, const QString& s)
     if (sub.isEmpty()) return 0;
     const qsizetype unitPos = s.indexOf(sub);
     if (unitPos < 0) return 0;
-    return TextLength(s.left(unitPos)) + 1;
+    return charsBefore(s, unitPos) + 1;
 }
 
 QString TextUpperCase(const QString& s) { return s.toUpper(); }

@@ -144,8 +144,8 @@ TEST_F(CryptTest, RoundTripsAndLengths)
 
 TEST_F(CryptTest, FormsFollowTheirRules)
 {
-    const QString key = u"chave ç"_qs;
-    const QString t = u"ação"_qs;
+    const QString key = u"chave ç"_qs;   // 7 characters, 8 bytes: the text runs several key cycles
+    const QString t = u"ação, um texto mais longo que a chave"_qs;
     // Chain text: the seed first, then one pair per byte, read back by an independent decipher.
     const QString chain = ChainCipher(u"C"_qs, t, key);
     EXPECT_TRUE(QRegularExpression(u"^[0-9A-F]+$"_qs).match(chain).hasMatch());
@@ -175,8 +175,9 @@ TEST_F(CryptTest, FormsFollowTheirRules)
 
     // Key cycle: as many leading bytes as the key has characters, so bytes past it do not matter
     // ("çaço" and "çaçõ" share their first four bytes).
-    EXPECT_EQ(Decrypt(Encrypt(u"texto"_qs, u"çaço"_qs), u"çaçõ"_qs), u"texto"_qs);
-    EXPECT_NE(Decrypt(Encrypt(u"texto"_qs, u"çaço"_qs), u"çbço"_qs), u"texto"_qs);
+    const QString longer = u"um texto de várias voltas da chave"_qs;
+    EXPECT_EQ(Decrypt(Encrypt(longer, u"çaço"_qs), u"çaçõ"_qs), longer);
+    EXPECT_NE(Decrypt(Encrypt(longer, u"çaço"_qs), u"çbço"_qs), longer);
 
     // A pair whose value after the XOR equals the previous pair's gives byte 255, not 0: with the
     // key "k" (0x6B) and seed 0x10, the pair 0x7B gives 255; then 'A' enciphers to 0xD7.
