@@ -6,6 +6,11 @@
 #include <QSet>
 #include <QStringList>
 
+// A type registered outside the core tables, the way other units register their own types.
+#define ENUM_TEST_LOCAL_LIST(X) X(etlPrimeiro, "") X(etlSegundo, "SEGUNDO") X(etlTerceiro, "  ")
+BV_ENUM_DECLARE(TEnumTestLocal, ENUM_TEST_LOCAL_LIST)
+BV_ENUM_REGISTER(TEnumTestLocal, ENUM_TEST_LOCAL_LIST, TBVEnumTextKind::Texts)
+
 namespace {
 
 class EnumTest : public MercatorTest {};
@@ -102,6 +107,16 @@ TEST_F(EnumTest, ValuesWithoutTextShowTheirName)
     EXPECT_EQ(Ev::EnumToTranslatedList(), Ev::EnumToStringList());
     EXPECT_EQ(Ev::TranslatedToEnum(Q("temanifdestciencia")), TpcnTpEvento::teManifDestCiencia);
     EXPECT_EQ(Ev::StringToEnum(Q("")), TpcnTpEvento::teNaoMapeado);
+}
+
+TEST_F(EnumTest, TypeRegisteredByAnotherUnit)
+{
+    using L = TBVEnumHelper<TEnumTestLocal>;
+    // A blank text counts as none: the value shows its identifier name.
+    EXPECT_EQ(L::EnumToTranslatedList(), Q("etlPrimeiro\r\nSEGUNDO\r\netlTerceiro"));
+    EXPECT_EQ(L::StringToEnum(Q("ETLTERCEIRO")), TEnumTestLocal::etlTerceiro);
+    EXPECT_EQ(L::TranslatedToString(Q("segundo")), Q("etlSegundo"));
+    EXPECT_EQ(L::TranslatedToEnum(Q("etlterceiro")), TEnumTestLocal::etlTerceiro);
 }
 
 TEST_F(EnumTest, EachTypeShowsItsOwnTexts)
