@@ -8,28 +8,6 @@ namespace {
 const QString kFile = QStringLiteral("municipios_ibge.ini");
 const QString kKey = QStringLiteral("COD_IBGE");
 
-// Accent removal of the two-byte Latin-1 letters (Ð Ñ × Þ ß ð ñ ÷ þ stay).
-QString removeAccents(const QString& s)
-{
-    static const QString from = QStringLiteral("ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÒÓÔÕÖØÙÚÛÜÝàáâãäåæçèéêëìíîïòóôõöøùúûüýÿ");
-    static const QString to = QStringLiteral("AAAAAAACEEEEIIIIOOOOOOUUUUYaaaaaaaceeeeiiiioooooouuuuyy");
-    QString out = s;
-    for (QChar& c : out) {
-        const qsizetype i = from.indexOf(c);
-        if (i >= 0) c = to.at(i);
-    }
-    return out;
-}
-
-// Keeps the ASCII characters of the set; every other character is dropped.
-QString keepChars(const QString& s, const QString& set)
-{
-    QString out;
-    for (QChar c : s)
-        if (c.unicode() < 128 && set.contains(c)) out += c;
-    return out;
-}
-
 int wholeNumber(const QString& text)
 {
     const QString t = TextTrim(text);
@@ -45,7 +23,7 @@ QString IbgeNomeNormalizado(const QString& municipio)
 {
     static const QString set =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ,-.");
-    return TextTrim(TextUpperCase(TextTrim(keepChars(removeAccents(municipio), set))));
+    return TextTrim(TextUpperCase(TextTrim(TextFilter(TextRemoveAcentos(municipio), set))));
 }
 
 QString IbgeCodigoUF(const QString& uf)
