@@ -38,11 +38,15 @@ const MovableFeast kMovableFeasts[] = {
 };
 
 constexpr TDateTime kLastMillisecond = 86399999.0 / 86400000.0;   // 23:59:59.999
+constexpr TDateTime kFirstDay = -693593;   // 01/01/0001
+constexpr TDateTime kLastDay = 2958465;    // 31/12/9999
 }
 
 double MesesEntreDatas(TDateTime inicio, TDateTime fim)
 {
     if (!(inicio < fim)) return 0;
+    // Dates of the years 1 to 9999 only (an infinite or absurd end would walk forever).
+    if (inicio < kFirstDay || fim > kLastDay + 1) return 0;
     double total = 0;
     std::optional<int> lastMonth;
     for (TDateTime step = inicio; !(step > fim); step += 1) {

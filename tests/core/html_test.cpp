@@ -88,6 +88,9 @@ TEST_F(HtmlTest, MonthsBetweenDates)
     EXPECT_NEAR(MesesEntreDatas(D(2023, 1, 1), D(2024, 1, 1)), year, 1e-9);
     // The end's month entered only before the start's time of day is not visited.
     EXPECT_NEAR(MesesEntreDatas(D(2023, 1, 31, 12, 0), D(2023, 2, 1, 6, 0)), (0.5 - kMs) / 31, 1e-12);
+    // Out of the calendar: nothing to count, and no endless walk.
+    EXPECT_EQ(MesesEntreDatas(D(2023, 1, 1), std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(MesesEntreDatas(D(2023, 1, 1), std::nan("")), 0);
 }
 
 TEST_F(HtmlTest, DurationTexts)
