@@ -29,6 +29,9 @@ const QImage& metricsDevice()
     return img;
 }
 
+}
+const QImage& ReportMetricsDevice() { return metricsDevice(); }
+namespace {
 int roundEven(double v) { return int(std::nearbyint(v)); }
 
 bool isTextKind(TBVReportControlType k)

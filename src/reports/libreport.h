@@ -26,6 +26,7 @@
 #include <vector>
 
 class QPainter;
+class QFontMetricsF;
 
 // Units per millimetre: 96 units per inch over 25.4 mm per inch.
 constexpr double ReportUnitsPerMM = 96.0 / 25.4;
@@ -99,6 +100,11 @@ public:
     int Angle = 0;
     TBVRContainer* Parent = nullptr;
     std::unique_ptr<TBVReportExpression> Expression;   // result controls
+    // Text and height of the current print pass (kept by the renderer).
+    QString PrintText;
+    int PrintHeight = 0;
+    quint64 PrintPass = 0;
+    std::shared_ptr<QFontMetricsF> Metrics;
 };
 
 class TBVRContainer {

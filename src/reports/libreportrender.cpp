@@ -6,6 +6,7 @@
 #include "libtrace.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintDevice>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 
 int ReportTextHeight(const QFont& font, const QString& text, int width, bool wrap);
+const QImage& ReportMetricsDevice();
 
 namespace {
 
@@ -93,9 +95,14 @@ public:
                 footerHeight_ += c->Height;
         }
         for (auto* c : r_.AllContainers())
-            for (auto& ctl : c->Controls)
-                if (ctl->Expression)
+            for (auto& ctl : c->Controls) {
+                ctl->PrintPass = 0;
+                if (ctl->Expression) {
                     ctl->Expression->Reset();
+                    if (ctl->Expression->HasAggregate())
+                        aggregates_.push_back(ctl->Expression.get());
+                }
+            }
         TBVReportData* data = r_.DataSource;
         if (data)
             data->DisableControls();
@@ -114,10 +121,8 @@ public:
         for (int rec = 0; rec < count; ++rec) {
             if (data)
                 data->SetRecord(rec);
-            for (auto* c : r_.AllContainers())
-                for (auto& ctl : c->Controls)
-                    if (ctl->Expression && ctl->Expression->HasAggregate())
-                        ctl->Expression->Accumulate(data);
+            for (auto* e : aggregates_)
+                e->Accumulate(data);
             for (size_t i = 0; i < r_.Items.size(); ++i) {
                 TBVRContainer* item = r_.Items[i].get();
                 if (item->kind == TBVRContainer::ckGroup) {
@@ -236,6 +241,7 @@ private:
             if (y_ + gridRowHeight_ > limit() && hasContent())
                 newPage();
         }
+        ++pass_;
         const double x = r_.MarginLeft * f_ + gridCol_ * (g->CellWidth() + g->ColSpacing * f_);
         emitControls(g, x, y_);
         if (++gridCol_ >= g->ColCount)
@@ -274,9 +280,12 @@ private:
             c->BeforePrint(*c, print);
         if (!print)
             return;
+        ++pass_;
         const double h = measure(c);
-        if (!inPageHeader_ && y_ + h > limit() && hasContent())
+        if (!inPageHeader_ && y_ + h > limit() && hasContent()) {
             newPage();
+            ++pass_;
+        }
         y_ += place(c, y_);
         if (inPageHeader_)
             pageBodyTop_ = y_;
@@ -285,6 +294,8 @@ private:
     // Draws a band at a height; returns its height.
     double place(TBVRContainer* c, double y)
     {
+        if (c->BandType == btColumnFooter || c->BandType == btFooter)
+            ++pass_;
         const double h = measure(c);
         const double x = r_.MarginLeft * f_;
         emitControls(c, x, y);
@@ -316,11 +327,29 @@ private:
         }
     }
 
+    // Text and height of a control in this pass, computed once.
+    void evaluate(TBVRControl* ctl)
+    {
+        if (ctl->PrintPass == pass_)
+            return;
+        ctl->PrintPass = pass_;
+        ctl->PrintText = textOf(ctl);
+        ctl->PrintHeight = ctl->Height;
+        if (ctl->kind == TBVRControl::ckDBMemo) {
+            if (!ctl->Metrics)
+                ctl->Metrics = std::make_shared<QFontMetricsF>(ctl->Font, &ReportMetricsDevice());
+            const QString& t = ctl->PrintText;
+            const QFontMetricsF& fm = *ctl->Metrics;
+            if (t.contains('\n') || fm.horizontalAdvance(t) > ctl->Width)
+                ctl->PrintHeight = ReportTextHeight(ctl->Font, t, ctl->Width, true);
+            else
+                ctl->PrintHeight = int(std::ceil(fm.height()));
+        }
+    }
     int printedHeight(TBVRControl* ctl)
     {
-        if (ctl->kind == TBVRControl::ckDBMemo)
-            return ReportTextHeight(ctl->Font, textOf(ctl), ctl->Width, true);
-        return ctl->Height;
+        evaluate(ctl);
+        return ctl->PrintHeight;
     }
 
     void emitControls(TBVRContainer* c, double x, double y)
@@ -393,7 +422,8 @@ private:
                 break;
             default:
                 it.kind = TBVRItem::Text;
-                it.text = textOf(ctl);
+                evaluate(ctl);
+                it.text = ctl->PrintText;
                 it.wrap = ctl->WordWrap;
                 break;
             }
@@ -414,6 +444,8 @@ private:
     int gridCol_ = 0;
     double gridRowHeight_ = 0;
     QString now_;
+    quint64 pass_ = 1;
+    std::vector<TBVReportExpression*> aggregates_;
 };
 
 } // namespace
