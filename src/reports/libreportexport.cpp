@@ -2,6 +2,7 @@
 
 #include "libtrace.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -526,8 +527,16 @@ bool ReportExportHTML(const TBVReportPages& pages, const QString& fileName)
                     h += "<div class=\"l\" style=\"left:" + px(b.left()) + ";top:" + px(b.top()) + ";width:"
                         + px(b.width()) + ";height:" + px(b.height()) + "\"></div>\n";
                 break;
-            case TBVRItem::Image:
+            case TBVRItem::Image: {
+                QByteArray png;
+                QBuffer buf(&png);
+                buf.open(QIODevice::WriteOnly);
+                it.image.save(&buf, "PNG");
+                h += "<img style=\"position:absolute;left:" + px(it.rect.left()) + ";top:" + px(it.rect.top()) + ";width:"
+                    + px(it.rect.width()) + ";height:" + px(it.rect.height()) + "\" src=\"data:image/png;base64,"
+                    + QString::fromLatin1(png.toBase64()) + "\">\n";
                 break;
+            }
             }
         }
         h += "</div>\n";

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -246,6 +247,50 @@ TEST_F(ReportTest, SubtotalRowsAndGridWidths)
     const int W = 718;
     EXPECT_EQ(widths[0], int(std::nearbyint(W * 0.4)) - 2);
     EXPECT_EQ(widths[2], W - 4 - (int(std::nearbyint(W * 0.8))));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportTest, MultiColumnDetailGrid)
+{
+    TBVReportMemoryData data;
+    data.AddField("ETIQUETA");
+    for (int i = 1; i <= 7; ++i)
+        data.AppendRow({"ET" + QString::number(i)});
+    TBVReport r;
+    r.DataSource = &data;
+    ASSERT_TRUE(r.CreateReport());
+    r.CreateGrid(40);
+    r.Grid->ColCount = 3;
+    r.Grid->ColSpacing = 2;
+    const int cell = r.Grid->CellWidth();
+    EXPECT_EQ(cell, int((718 - 96 / 25.4 * 2 * 2) / 3));
+    TBVRControl* c = r.CreateControl("ETIQUETA", raLeft, 1, 0, 100, TBVReportControlType::rctField);
+    EXPECT_EQ(c->Left + c->Width, cell - 4);   // widths follow one column of the grid
+    const TBVReportPages pages = r.Prepare();
+    ASSERT_EQ(pages.Count(), 1);
+    std::map<QString, QPointF> at;
+    for (const auto& it : pages.Pages[0].Items)
+        at[it.text] = it.rect.topLeft();
+    ASSERT_EQ(at.size(), 7u);
+    EXPECT_EQ(at["ET1"].y(), at["ET3"].y());
+    EXPECT_EQ(at["ET4"].y(), at["ET1"].y() + 40);
+    EXPECT_EQ(at["ET7"].x(), at["ET1"].x());
+    EXPECT_NEAR(at["ET2"].x() - at["ET1"].x(), cell + 96 / 25.4 * 2, 0.01);
+}
+
+TEST_F(ReportTest, FormulaErrorsAreReported)
+{
+    TBVReport r;
+    ASSERT_TRUE(r.CreateReport());
+    r.CreateBand(btSummary, false, 0);
+    TBVRControl* ok = r.CreateControl("SUM(A)", raLeft, 1, 0, 20, TBVReportControlType::rctExpCount);
+    EXPECT_EQ(r.CreateControl("SUM(A", raLeft, 1, 30, 20, TBVReportControlType::rctExpCount), ok);
+    ASSERT_FALSE(dialogs_->Texts().isEmpty());
+    EXPECT_TRUE(dialogs_->LastText().contains("Expressão inválida: SUM(A"));
+    EXPECT_EQ(r.Band->Controls.size(), 1u);
 }
 
 } // namespace
