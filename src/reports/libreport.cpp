@@ -3,6 +3,7 @@
 #include "libDialogSeam.h"
 #include "libfiles.h"
 #include "libformat.h"
+#include "libinifile.h"
 #include "libreportexport.h"
 #include "libreportpreview.h"
 #include "libtrace.h"
@@ -15,6 +16,14 @@
 #include <cmath>
 
 std::atomic<TBVReportPageType> DefaultPageType{TBVReportPageType::rptInteira};
+
+void SetDefaultPageType()
+{
+    guardedNoDepth([&] {
+        DefaultPageType = TBVEnumHelper<TBVReportPageType>::StringToEnum(
+            IniLoadString("impressao.ini", "geral", "formatopadrao", QString()));
+    });
+}
 
 namespace {
 // Font metrics are taken at 96 dots per inch, so one pixel is one report unit.

@@ -252,6 +252,8 @@ struct TBVReportGridSource {
 
 // The workstation's default page format.
 extern std::atomic<TBVReportPageType> DefaultPageType;
+// Reads DefaultPageType from the workstation's print settings ("impressao.ini", [geral] formatopadrao).
+void SetDefaultPageType();
 
 class TBVReport {
 public:

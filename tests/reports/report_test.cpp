@@ -294,3 +294,31 @@ TEST_F(ReportTest, FormulaErrorsAreReported)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportTest, DefaultPageTypeFromWorkstationSettings)
+{
+    writeFile("Configura/impressao.ini", "[geral]\nformatopadrao=rptMeia\n");
+    SetDefaultPageType();
+    EXPECT_EQ(DefaultPageType.load(), TBVReportPageType::rptMeia);
+    writeFile("Configura/impressao.ini", "[geral]\n");
+    SetDefaultPageType();
+    EXPECT_EQ(DefaultPageType.load(), TBVReportPageType::rptInteira);
+}
+
+TEST_F(ReportTest, HeaderValuesAreCopiedPerJob)
+{
+    SetReportHeaderValues({"", "EMPRESA A", "", "", "", TBVReportHeader::rhLeft});
+    TBVReport a;
+    SetReportHeaderAlign("rhCenter");
+    SetReportHeaderAlign("");   // an empty setting keeps the alignment
+    SetReportHeaderValues({"", "EMPRESA B", "", "", "", ReportHeaderValues().ReportHeaderAlign});
+    TBVReport b;
+    EXPECT_EQ(a.Header.ReportHeader1, "EMPRESA A");
+    EXPECT_EQ(a.Header.ReportHeaderAlign, TBVReportHeader::rhLeft);
+    EXPECT_EQ(b.Header.ReportHeader1, "EMPRESA B");
+    EXPECT_EQ(b.Header.ReportHeaderAlign, TBVReportHeader::rhCenter);
+}
+
+} // namespace
