@@ -290,8 +290,14 @@ QByteArray Biff8Workbook(const TBVReportTable& table, const QString& sheetName)
     }
     {
         QByteArray d;   // WINDOW2
-        put16(d, 0x06B6); put16(d, 0); put16(d, 0); put16(d, 40);
-        put16(d, 0); put16(d, 0); put32(d, 0);
+        put16(d, 0x06B6);   // options: gridlines, headers, zeros, outline symbols, selected, shown
+        put16(d, 0);        // first row shown
+        put16(d, 0);        // first column shown
+        put16(d, 64);       // grid line colour: automatic
+        put16(d, 0);
+        put16(d, 0);        // page-break preview zoom: default
+        put16(d, 0);        // normal zoom: default
+        put32(d, 0);
         record(sheet, 0x023E, d);
     }
     record(sheet, 0x000A, QByteArray());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QtEndian>
 
 namespace {
 
@@ -251,6 +252,71 @@ TEST_F(BlocksTest, ExportsByExtension)
         if (QString(c.ext) == "htm")
             EXPECT_TRUE(content.contains("AÇÚCAR"));
     }
+}
+
+} // namespace
+
+namespace {
+
+quint32 u32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 u16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+// Reads the compound file back: follows the FAT chain of the "Workbook" stream, walks its records
+// and collects the texts of the LABEL records of the sheet that BOUNDSHEET points to.
+TEST_F(BlocksTest, XlsWorkbookReadsBack)
+{
+    TBVReportTable t;
+    t.Rows = 3000;
+    t.Cols = 2;
+    for (int i = 0; i < 3000; ++i)
+        t.Cells.push_back({i, i % 2, "LINHA Ç " + QString::number(i), i == 0});
+    const QByteArray file = CompoundFileWithStream("Workbook", Biff8Workbook(t, "Relatorio"));
+    ASSERT_EQ(file.size() % 512, 0);
+    ASSERT_EQ(u32(file, 0), 0xE011CFD0u);
+    const quint32 fatCount = u32(file, 0x2C), dirStart = u32(file, 0x30);
+    std::vector<quint32> fat;
+    for (quint32 i = 0; i < fatCount; ++i) {
+        const quint32 sec = u32(file, 0x4C + 4 * i);
+        for (int k = 0; k < 128; ++k)
+            fat.push_back(u32(file, 512 + qsizetype(sec) * 512 + 4 * k));
+    }
+    const qsizetype dir = 512 + qsizetype(dirStart) * 512;
+    const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData() + dir + 128),
+        u16(file, dir + 128 + 64) / 2 - 1);
+    ASSERT_EQ(name, "Workbook");
+    const quint32 size = u32(file, dir + 128 + 120);
+    QByteArray stream;
+    for (quint32 s = u32(file, dir + 128 + 116); s != 0xFFFFFFFE; s = fat.at(s))
+        stream += file.mid(512 + qsizetype(s) * 512, 512);
+    ASSERT_GE(stream.size(), qsizetype(size));
+    stream.truncate(size);
+    // globals: BOF first, BOUNDSHEET's offset at a BOF of a worksheet
+    ASSERT_EQ(u16(stream, 0), 0x0809);
+    qsizetype pos = 0, sheetAt = -1;
+    int eofs = 0, labels = 0;
+    QString first;
+    while (pos + 4 <= stream.size() && eofs < 2) {
+        const quint16 type = u16(stream, pos), len = u16(stream, pos + 2);
+        if (type == 0x0085)
+            sheetAt = u32(stream, pos + 4);
+        if (type == 0x000A)
+            ++eofs;
+        if (type == 0x0204) {
+            ++labels;
+            if (labels == 1) {
+                const int cch = u16(stream, pos + 10);
+                EXPECT_EQ(stream.at(pos + 12), 1);
+                first = QString::fromUtf16(reinterpret_cast<const char16_t*>(stream.constData() + pos + 13), cch);
+            }
+        }
+        pos += 4 + len;
+    }
+    EXPECT_EQ(eofs, 2);
+    ASSERT_GT(sheetAt, 0);
+    EXPECT_EQ(u16(stream, sheetAt), 0x0809);
+    EXPECT_EQ(u16(stream, sheetAt + 6), 0x0010);
+    EXPECT_EQ(labels, 3000);
+    EXPECT_EQ(first, "LINHA Ç 0");
 }
 
 } // namespace
