@@ -142,8 +142,8 @@ TBVReportPreview::~TBVReportPreview()
 
 QString TBVReportPreview::SaveFilter()
 {
-    return QStringLiteral("Arquivo PDF|*.pdf|Arquivo RTF|*.rtf|Planilha do Excel 97-2003|*.xls|"
-                          "Planilha do Excel|*.xlsx|Página HTML|*.htm");
+    return QStringLiteral("Arquivo PDF (*.pdf);;Arquivo RTF (*.rtf);;Planilha do Excel 97-2003 (*.xls);;"
+                          "Planilha do Excel (*.xlsx);;Página HTML (*.htm)");
 }
 
 void TBVReportPreview::buildWindow()
@@ -293,8 +293,8 @@ QString TBVReportPreview::askFileName()
     r.values = {{"filter", SaveFilter()}, {"defaultext", "pdf"}, {"initialdir", QString()}, {"filename", "*.pdf"}};
     const QVariant a = DialogAsk(r);
     if (a.typeId() == QMetaType::QVariantMap)
-        return a.toMap().value("filename").toString();
-    return a.toString();
+        return a.toMap().value("result").toString();
+    return a.typeId() == QMetaType::QString ? a.toString() : QString();
 }
 
 void TBVReportPreview::Event(const QString& name)

@@ -206,3 +206,25 @@ TEST_F(PreviewTest, ExportarWithoutWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PreviewTest, SaveAsksForTheFileAndWritesItsFormat)
+{
+    TBVReport r;
+    build(r, TBVReportPageType::rptInteira, 2);
+    const QString file = rootPath("salvo.xlsx");
+    dialogs_->Queue(QVariantMap{{"result", file}});
+    withPreview(r, [&](TBVReportPreview& p) { p.Event("btSave"); });
+    const auto requests = dialogs_->Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().name, "DialogSave");
+    EXPECT_EQ(requests.last().values.value("filename").toString(), "*.pdf");
+    EXPECT_TRUE(requests.last().values.value("filter").toString().startsWith("Arquivo PDF (*.pdf)"));
+    QProcess f;
+    f.start("file", {"-b", file});
+    f.waitForFinished();
+    EXPECT_TRUE(f.readAllStandardOutput().contains("Microsoft Excel 2007+"));
+}
+
+} // namespace
