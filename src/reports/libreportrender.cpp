@@ -13,6 +13,7 @@
 #include <zint.h>
 
 #include <cmath>
+#include <deque>
 
 int ReportTextHeight(const QFont& font, const QString& text, int width, bool wrap);
 const QImage& ReportMetricsDevice();
@@ -462,6 +463,15 @@ TBVReportPages TBVRReport::Prepare()
 
 void PaintReportPage(QPainter& p, const TBVRPage& page, const QRectF& target)
 {
+    // metrics in report units, one per font of the page
+    std::deque<std::pair<QFont, QFontMetricsF>> metrics;
+    auto metricsFor = [&](const QFont& f) -> const QFontMetricsF& {
+        for (const auto& m : metrics)
+            if (m.first == f)
+                return m.second;
+        metrics.emplace_back(f, QFontMetricsF(f, &ReportMetricsDevice()));
+        return metrics.back().second;
+    };
     const QSizeF units = page.SizeUnits();
     if (units.width() <= 0)
         return;
@@ -487,6 +497,18 @@ void PaintReportPage(QPainter& p, const TBVRPage& page, const QRectF& target)
                 p.rotate(-90);
                 p.drawText(QRectF(0, 0, it.rect.height(), it.rect.width()), flags | Qt::AlignVCenter, it.text);
                 p.restore();
+                break;
+            }
+            // one line that fits: drawn at its baseline without a text layout
+            const QFontMetricsF& fm = metricsFor(it.font);
+            const double advance = fm.horizontalAdvance(it.text);
+            if (!it.text.contains('\n') && advance <= it.rect.width()) {
+                double x = it.rect.left();
+                if (it.align == raRight)
+                    x = it.rect.right() - advance;
+                else if (it.align == raCenter)
+                    x = it.rect.left() + (it.rect.width() - advance) / 2;
+                p.drawText(QPointF(x, it.rect.top() + fm.ascent()), it.text);
                 break;
             }
             flags |= Qt::AlignTop | (it.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
