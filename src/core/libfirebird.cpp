@@ -335,10 +335,8 @@ QStringList fillTemplate(const QString& parameters, const QString& databaseFile,
         } else if (w.compare(QLatin1String("[BACKUPNAME]"), Qt::CaseInsensitive) == 0) {
             checkToolPath(backupName);
             args << backupName;
-        } else if (w.startsWith(QLatin1Char('-'))) {
-            args << w;
         } else {
-            RaiseError(QStringLiteral("Parâmetro inválido: \"%1\"").arg(w));
+            args << w;   // a switch or its value, from the program's own templates
         }
     }
     return args;
