@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -499,6 +500,14 @@ QString FirebirdPassword()
             return kDefaultPassword;
         }
         ::chmod(QFile::encodeName(path).constData(), 0600);
+        // A new password typed by the administrator under "NovaSenha" is taken once and kept
+        // enciphered under "Senha".
+        const QString typed = IniLoadString(kSettingsFile, kSettingsSection, QStringLiteral("NovaSenha"), QString());
+        if (!typed.isEmpty()) {
+            FirebirdSetPassword(typed);
+            IniDropValue(kSettingsFile, kSettingsSection, QStringLiteral("NovaSenha"));
+            return typed;
+        }
         const QString stored = IniLoadString(kSettingsFile, kSettingsSection, QStringLiteral("Senha"), QString());
         if (stored.isEmpty()) return kDefaultPassword;
         return Decrypt(stored);
@@ -701,9 +710,13 @@ void FirebirdInstallService()
         replaceLink(root + QStringLiteral("plugins"), lib + QStringLiteral("plugins"));
         replaceLink(root + QStringLiteral("firebird.msg"), lib + QStringLiteral("firebird.msg"));
 
-        if (QFileInfo::exists(security)) return;
-        // The security database with the administrator's password, created by the embedded engine
-        // of isql; the password travels on its standard input only.
+        // The security database holds the administrator's password: created when missing, and
+        // brought up to the setting otherwise (not while the running server holds it). The embedded
+        // engine of isql does the work; the password travels on its standard input only.
+        const bool exists = QFileInfo::exists(security);
+        if (exists && serverAlive(serverPid())) return;
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+        if (!identifier.match(FirebirdUser).hasMatch()) RaiseError(QStringLiteral("Usuário inválido: \"%1\"").arg(FirebirdUser));
         const QString isql = FirebirdToolPath(QStringLiteral("isql-fb"));
         if (isql.isEmpty()) RaiseError(QStringLiteral("O arquivo \"isql-fb\" não foi encontrado, interrompendo!"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -715,12 +728,12 @@ void FirebirdInstallService()
         password.replace(QLatin1String("'"), QLatin1String("''"));
         QString sec = security;
         sec.replace(QLatin1String("'"), QLatin1String("''"));
-        const QString script = QStringLiteral("CREATE DATABASE '%1';\nCREATE USER %2 PASSWORD '%3' USING PLUGIN Srp;\nCOMMIT;\nEXIT;\n")
-                                   .arg(sec, FirebirdUser, password);
+        const QString script = QStringLiteral("%1 '%2';\nCREATE OR ALTER USER %3 PASSWORD '%4' USING PLUGIN Srp;\nCOMMIT;\nEXIT;\n")
+                                   .arg(exists ? QStringLiteral("CONNECT") : QStringLiteral("CREATE DATABASE"), sec, FirebirdUser, password);
         const TProcessResult r = ProcessRun(isql, {QStringLiteral("-q"), QStringLiteral("-bail")}, env, script.toUtf8(), 120000);
         if (!r.ok() || !QFileInfo::exists(security)) {
-            QFile::remove(security);
-            RaiseError(QStringLiteral("Falha ao criar o banco de segurança do servidor Firebird"));
+            if (!exists) QFile::remove(security);
+            RaiseError(QStringLiteral("Falha ao gravar a senha no banco de segurança do servidor Firebird"));
         }
     });
 }

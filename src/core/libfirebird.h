@@ -20,7 +20,9 @@ extern int FirebirdPort;             // 3067 (tests set a free port)
 extern int FirebirdExecuteMode;      // 0
 
 // The administrator password: a protected workstation setting kept enciphered in the owner-only
-// file "Configura/firebird.ini" (section [Firebird], key Senha), "masterkey" until changed.
+// file "Configura/firebird.ini" (section [Firebird], key Senha), "masterkey" until changed. A
+// password written in the clear under the key NovaSenha is taken at the next read, enciphered
+// into Senha and removed; the next install of the server (with the server stopped) sets it there.
 QString FirebirdPassword();
 void FirebirdSetPassword(const QString& password);
 // The address the server listens on (setting [Firebird] RemoteBindAddress; empty = all).

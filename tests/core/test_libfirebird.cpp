@@ -68,6 +68,16 @@ TEST_F(FirebirdSettingsTest, PasswordIsAnOwnerOnlySettingWithTheDefault)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(TraceBufferText().contains(QStringLiteral("nova'senha")));
+    EXPECT_FALSE(FileRead(path).contains(QStringLiteral("nova'senha")));
+
+    // A password typed in the clear by the administrator is taken once and enciphered.
+    IniSaveString(QStringLiteral("firebird.ini"), QStringLiteral("Firebird"), QStringLiteral("NovaSenha"), QStringLiteral("Trocada#1"));
+    EXPECT_EQ(FirebirdPassword(), QStringLiteral("Trocada#1"));
+    EXPECT_FALSE(FileRead(path).contains(QStringLiteral("Trocada#1")));
+    EXPECT_FALSE(IniValueExists(QStringLiteral("firebird.ini"), QStringLiteral("Firebird"), QStringLiteral("NovaSenha")));
+    EXPECT_EQ(FirebirdPassword(), QStringLiteral("Trocada#1"));
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FirebirdSettingsTest, ServerAndToolsAreFound)

@@ -135,10 +135,14 @@ TEST_F(FirebirdServerTest, ServerRunsInItsOwnSessionAndStopsByPid)
     FirebirdUninstallService();
     EXPECT_FALSE(QFileInfo::exists(FileDirRootPath() + QStringLiteral("Firebird/firebird.conf")));
     EXPECT_TRUE(QFileInfo::exists(FileDirRootPath() + QStringLiteral("Firebird/security3.fdb")));
+    // A changed password reaches the kept security database at the next install.
+    FirebirdSetPassword(QStringLiteral("outra-senha"));
     FirebirdInstallService();
     FirebirdStartService();
     pid_ = pidOfServer();
     EXPECT_TRUE(FirebirdRunning());
+    createDatabase();
+    EXPECT_TRUE(opens(FirebirdDatabase));
     EXPECT_TRUE(dialogs_->Texts().isEmpty()) << dialogs_->Texts().join(QLatin1Char('\n')).toStdString();
 }
 
