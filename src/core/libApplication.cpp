@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 QStringList gArgs;
 }
@@ -63,3 +65,15 @@ int StartDelayFromArguments(QString* invalid)
     }
     return seconds;
 }
+
+namespace {
+std::atomic<bool> gTerminated{false};
+}
+
+void ApplicationTerminate()
+{
+    gTerminated = true;
+}
+
+bool ApplicationTerminated() { return gTerminated; }
+void ApplicationResetTerminated() { gTerminated = false; }

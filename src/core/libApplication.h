@@ -19,3 +19,9 @@ TStartMode StartModeFromArguments();
 // The "DELAY=" seconds of the arguments (the last one wins); 0 for none. 'invalid' receives the
 // text of a last value that is not a whole number.
 int StartDelayFromArguments(QString* invalid = nullptr);
+
+// The request to end the program (the classic application object's Terminate). The start-up
+// sequence tests the flag between its steps.
+void ApplicationTerminate();
+bool ApplicationTerminated();
+void ApplicationResetTerminated();   // tests
