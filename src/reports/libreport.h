@@ -26,6 +26,8 @@
 #include <vector>
 
 class QPainter;
+class QTableView;
+class TBVDataset;
 class QFontMetricsF;
 
 // Units per millimetre: 96 units per inch over 25.4 mm per inch.
@@ -325,6 +327,12 @@ public:
     void CreateGridFromDBGrid(const TBVReportGridSource& grid, const QStringList& totalFields,
         const QStringList& totalFunctions);
 
+    // Gives the job a program dataset as its data source (set before CreateReport).
+    void SetDataSet(TBVDataset* dataset);
+    // The whole report of a grid view over a dataset model: its visible columns as the user sees them.
+    void CreateGridFromDBGrid(const QTableView* grid, const QStringList& totalFields, const QStringList& totalFunctions);
+    static TBVReportGridSource GridSource(const QTableView* grid, std::unique_ptr<TBVReportData>& data);
+
     // The pages of the report (prepares it).
     TBVReportPages Prepare();
 
@@ -334,6 +342,7 @@ private:
     void beforePrint(TBVRReport& report);
     QFont currentFont(bool addBold = false) const;
     bool spaceAdded_ = false;
+    std::unique_ptr<TBVReportData> ownedData_;
 };
 
 // The font of a control of the report: Arial at the size, with the style.

@@ -2,10 +2,14 @@
 // of a data grid. Written only with the builder's own operations.
 #include "libreport.h"
 
+#include "libDBDataset.h"
+#include "libDBModel.h"
 #include "libformat.h"
 #include "libtrace.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <cmath>
 
@@ -305,5 +309,50 @@ void TBVReport::CreateGridFromDBGrid(const TBVReportGridSource& grid, const QStr
         }
         PreviewReport();
         FreeReport();
+    });
+}
+
+void TBVReport::SetDataSet(TBVDataset* dataset)
+{
+    ownedData_ = dataset ? std::make_unique<TBVReportDatasetData>(dataset) : nullptr;
+    DataSource = ownedData_.get();
+}
+
+TBVReportGridSource TBVReport::GridSource(const QTableView* grid, std::unique_ptr<TBVReportData>& data)
+{
+    TBVReportGridSource src;
+    if (!grid)
+        return src;
+    auto* model = qobject_cast<TBVDatasetModel*>(grid->model());
+    if (!model)
+        return src;
+    data = model->Dataset() ? std::make_unique<TBVReportDatasetData>(model->Dataset()) : nullptr;
+    src.DataSource = data.get();
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int c = header ? header->logicalIndex(v) : v;
+        TBVField* f = model->FieldOfColumn(c);
+        if (!f)
+            continue;
+        TBVReportGridColumn col;
+        col.Caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        col.FieldName = f->FieldName();
+        col.Alignment = f->Alignment == TAlignment::taRightJustify ? raRight
+            : f->Alignment == TAlignment::taCenter                 ? raCenter
+                                                                   : raLeft;
+        col.Width = grid->columnWidth(c);
+        col.Visible = !grid->isColumnHidden(c);
+        col.Currency = src.DataSource && src.DataSource->IsCurrency(col.FieldName);
+        src.Columns.push_back(col);
+    }
+    return src;
+}
+
+void TBVReport::CreateGridFromDBGrid(const QTableView* grid, const QStringList& totalFields, const QStringList& totalFunctions)
+{
+    guarded([&] {
+        std::unique_ptr<TBVReportData> data;
+        const TBVReportGridSource src = GridSource(grid, data);
+        CreateGridFromDBGrid(src, totalFields, totalFunctions);
     });
 }

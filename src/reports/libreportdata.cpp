@@ -1,5 +1,8 @@
 #include "libreportdata.h"
 
+#include "libDBDataset.h"
+#include "libDateTime.h"
+#include "libDBDriver.h"
 #include "libformat.h"
 #include "libtrace.h"
 
@@ -63,6 +66,85 @@ bool TBVReportMemoryData::IsCurrency(const QString& name) const
 {
     const int i = indexOf(name);
     return i >= 0 && currency_[size_t(i)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program datasets
+
+int TBVReportDatasetData::RecordCount() const
+{
+    if (!dataset_ || !dataset_->Active())
+        return 0;
+    dataset_->FetchAll();
+    return dataset_->RecordCount();
+}
+
+void TBVReportDatasetData::SetRecord(int index)
+{
+    if (dataset_ && dataset_->Active() && dataset_->RecNo() != index + 1)
+        dataset_->SetRecNo(index + 1);
+}
+
+int TBVReportDatasetData::Record() const
+{
+    return dataset_ && dataset_->Active() ? dataset_->RecNo() - 1 : 0;
+}
+
+bool TBVReportDatasetData::HasField(const QString& name) const
+{
+    return dataset_ && dataset_->FindField(name);
+}
+
+QVariant TBVReportDatasetData::Value(const QString& name) const
+{
+    TBVField* f = dataset_ ? dataset_->FindField(name) : nullptr;
+    if (!f || !dataset_->Active() || dataset_->IsEmpty() || f->IsNull())
+        return QVariant();
+    const TFieldType t = f->DataType();
+    if (FieldTypeIsInteger(t) || FieldTypeIsExact(t) || FieldTypeIsFloat(t))
+        return f->AsFloat();
+    if (t == ftDate)
+        return QVariant::fromValue(DateTimeToQ(f->AsDateTime()).date());
+    if (FieldTypeIsDateTime(t))
+        return DateTimeToQ(f->AsDateTime());
+    if (t == ftBoolean)
+        return f->AsBoolean();
+    return f->AsString();
+}
+
+bool TBVReportDatasetData::IsCurrency(const QString& name) const
+{
+    TBVField* f = dataset_ ? dataset_->FindField(name) : nullptr;
+    if (!f)
+        return false;
+    return f->DataType() == ftCurrency || (FieldTypeIsFloat(f->DataType()) && f->Currency)
+        || f->DisplayFormat.contains('$');
+}
+
+QString TBVReportDatasetData::DisplayText(const QString& name) const
+{
+    TBVField* f = dataset_ ? dataset_->FindField(name) : nullptr;
+    if (!f || !dataset_->Active() || dataset_->IsEmpty())
+        return QString();
+    return f->DisplayText();
+}
+
+void TBVReportDatasetData::DisableControls()
+{
+    if (!dataset_)
+        return;
+    if (depth_++ == 0)
+        savedRecNo_ = dataset_->Active() ? dataset_->RecNo() : 0;
+    dataset_->DisableControls();
+}
+
+void TBVReportDatasetData::EnableControls()
+{
+    if (!dataset_)
+        return;
+    if (--depth_ == 0 && dataset_->Active() && savedRecNo_ > 0 && dataset_->RecNo() != savedRecNo_)
+        dataset_->SetRecNo(savedRecNo_);
+    dataset_->EnableControls();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,6 +55,31 @@ private:
     int disabled_ = 0;
 };
 
+class TBVDataset;
+class TBVDataSource;
+
+// The records of a program dataset. The cursor's record is restored when the report is done.
+class TBVReportDatasetData : public TBVReportData {
+public:
+    explicit TBVReportDatasetData(TBVDataset* dataset) : dataset_(dataset) {}
+    int RecordCount() const override;
+    void SetRecord(int index) override;
+    int Record() const override;
+    bool HasField(const QString& name) const override;
+    // Numbers as double, dates as QDateTime, texts as QString; NULL as a null QVariant.
+    QVariant Value(const QString& name) const override;
+    bool IsCurrency(const QString& name) const override;
+    QString DisplayText(const QString& name) const override;
+    void DisableControls() override;
+    void EnableControls() override;
+    TBVDataset* DataSet() const { return dataset_; }
+
+private:
+    TBVDataset* dataset_;
+    int savedRecNo_ = 0;
+    int depth_ = 0;
+};
+
 // A parsed formula. Aggregates accumulate the rows given to Accumulate until Reset.
 class TBVReportExpression {
 public:
