@@ -4,6 +4,7 @@
 #include "libForms.h"
 #include "libIcons.h"
 #include "libInterface.h"
+#include "libReportPage.h"
 #include "libsounds.h"
 #include "libtrace.h"
 
@@ -219,6 +220,49 @@ void DialogErrorEsc(const QString& message)
         TraceMessage(QStringLiteral("libdialogs"), QString(), QStringLiteral("DialogErrorEsc"),
                      QStringLiteral("MENSAGEM DE ERRO: ") + message);
     });
+}
+
+// ------------------------------------------------------------------ page formats
+
+bool DialogPrintReport(const QString& message, const QList<TBVReportPageType>& allowed, TBVReportPageType& pageType,
+                       bool asQuestion)
+{
+    return guardedNoDepth(false, [&] {
+        using H = TBVEnumHelper<TBVReportPageType>;
+        const TBVReportPageType order[] = {TBVReportPageType::rptInteira, TBVReportPageType::rptMeia,
+                                           TBVReportPageType::rptPaisagem, TBVReportPageType::rptCupom};
+        QStringList texts;
+        TBVReportPageType pre = TBVReportPageType::rptInteira;
+        bool first = true;
+        for (TBVReportPageType t : order) {
+            if (!allowed.contains(t)) continue;
+            texts << H::EnumToTranslated(t);
+            if (first) pre = t;
+            first = false;
+        }
+        if (allowed.contains(DefaultPageType())) pre = DefaultPageType();
+        QString chosen;
+        bool result = false;
+        if (asQuestion) {
+            result = ShowDialog(message, dkQuestion, dbYes | dbNo, texts.join(kCrLf), H::EnumToTranslated(pre), chosen);
+        } else if (message.isEmpty()) {
+            result = DialogInputCombo(QStringLiteral("Opções"), QStringLiteral("Formato de página:"), H::EnumToTranslated(pre),
+                                      texts.join(QLatin1Char(';')), chosen, false);
+        } else {
+            result = DialogInputCombo(QStringLiteral("Impressão"), message, H::EnumToTranslated(pre),
+                                      texts.join(QLatin1Char(';')), chosen, false);
+        }
+        if (result) pageType = H::TranslatedToEnum(chosen);
+        return result;
+    });
+}
+
+bool DialogPrintReportAll(const QString& message, TBVReportPageType& pageType)
+{
+    return DialogPrintReport(message,
+                             {TBVReportPageType::rptInteira, TBVReportPageType::rptMeia, TBVReportPageType::rptPaisagem,
+                              TBVReportPageType::rptCupom},
+                             pageType, false);
 }
 
 // ------------------------------------------------------------------ file choosers

@@ -6,6 +6,9 @@
 // DialogWarning, DialogInfo, DialogQuestion and DialogQuestionWarn live in the seam itself.
 #include "libDateTime.h"
 #include "libDialogSeam.h"
+#include "libEnumTypes.h"
+
+#include <QList>
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,14 @@ int DialogKindIcon(int kind);
 
 // An error message whose OK button answers Esc instead of Enter.
 void DialogErrorEsc(const QString& message);
+
+// The choice of a page format among the allowed ones (in the order rptInteira, rptMeia, rptPaisagem,
+// rptCupom), preselecting the workstation's default when allowed; pageType changes only when the
+// user confirmed. As a question it is a question window with a format combo; otherwise the combo
+// input dialog. DialogPrintReportAll allows all four formats, not as a question.
+bool DialogPrintReport(const QString& message, const QList<TBVReportPageType>& allowed, TBVReportPageType& pageType,
+                       bool asQuestion);
+bool DialogPrintReportAll(const QString& message, TBVReportPageType& pageType);
 
 // File and folder choosers; the result is empty unless the user confirmed.
 void DialogSave(const QString& filter, const QString& defaultExt, const QString& initialDir, const QString& fileName,

@@ -5,6 +5,7 @@
 #include "libDialogs.h"
 #include "libIcons.h"
 #include "libText.h"
+#include "libhtml.h"
 #include "libformat.h"
 #include "libtrace.h"
 
@@ -59,22 +60,6 @@ QString FormKeyCaption(int key)
 }
 
 namespace {
-// Words kept in small letters inside a title-cased caption.
-QString capitalizeCaption(const QString& s)
-{
-    static const QStringList small = {QStringLiteral("a"), QStringLiteral("as"), QStringLiteral("o"), QStringLiteral("os"),
-                                      QStringLiteral("e"), QStringLiteral("da"), QStringLiteral("das"), QStringLiteral("de"),
-                                      QStringLiteral("do"), QStringLiteral("dos"), QStringLiteral("em"), QStringLiteral("na"),
-                                      QStringLiteral("no"), QStringLiteral("para"), QStringLiteral("com")};
-    QStringList words = TextLowerCase(s).split(QLatin1Char(' '));
-    for (int i = 0; i < words.size(); ++i) {
-        QString& w = words[i];
-        if (w.isEmpty() || (i > 0 && small.contains(w))) continue;
-        w = TextUpperCase(TextCopy(w, 1, 1)) + TextCopy(w, 2, TextLength(w));
-    }
-    return words.join(QLatin1Char(' '));
-}
-
 bool isMemo(const QWidget* w)
 {
     for (const QWidget* p = w; p; p = p->parentWidget()) {
@@ -229,7 +214,7 @@ void TBVForm::FormStart(const QString& caption, int width, bool dialog, bool esc
         EnterHeld = KeyEnterDown();
         controls_.clear();
         buttons_.clear();
-        caption_ = capitalizeCaption(caption);
+        caption_ = TextCapitalize(caption);
         width_ = width;
         Window = new TBVFormWindow(this);
         Window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1113,42 +1098,6 @@ int TBVFormProgress::GetAtualPosition() const { return bar_ ? bar_->value() : 0;
 // ------------------------------------------------------------------ shared form routines
 
 namespace {
-// Calendar names and national holidays.
-QString weekdayName(int day)   // Sunday = 1
-{
-    static const char* const names[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                        "quinta-feira", "sexta-feira", "sábado"};
-    return day >= 1 && day <= 7 ? QString::fromUtf8(names[day - 1]) : QString();
-}
-QString monthName(int month)
-{
-    static const char* const names[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
-                                        "agosto", "setembro", "outubro", "novembro", "dezembro"};
-    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
-}
-QDate easter(int y)
-{
-    const int a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
-    const int h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
-    const int m = (a + 11 * h + 22 * l) / 451;
-    return QDate(y, (h + l - 7 * m + 114) / 31, ((h + l - 7 * m + 114) % 31) + 1);
-}
-bool holidayName(const QDate& day, QString& name)
-{
-    struct Fixed { int m, d; const char* n; };
-    static const Fixed fixed[] = {{1, 1, "Confraternização Universal"}, {4, 21, "Tiradentes"},
-                                  {5, 1, "Dia do Trabalho"}, {9, 7, "Independência do Brasil"},
-                                  {10, 12, "Nossa Senhora Aparecida"}, {11, 2, "Finados"},
-                                  {11, 15, "Proclamação da República"}, {12, 25, "Natal"}};
-    for (const Fixed& f : fixed)
-        if (day.month() == f.m && day.day() == f.d) { name = QString::fromUtf8(f.n); return true; }
-    const QDate e = easter(day.year());
-    if (day == e.addDays(-47)) { name = QStringLiteral("Carnaval"); return true; }
-    if (day == e.addDays(-2)) { name = QStringLiteral("Sexta-feira Santa"); return true; }
-    if (day == e.addDays(60)) { name = QStringLiteral("Corpus Christi"); return true; }
-    return false;
-}
-
 void showHolidays(const QDate& shown, bool wholeYear)
 {
     if (!shown.isValid()) return;
@@ -1156,7 +1105,7 @@ void showHolidays(const QDate& shown, bool wholeYear)
     const QDate last = wholeYear ? QDate(shown.year(), 12, 31) : first.addMonths(1).addDays(-1);
     const QString lines = HolidayLines(first, last);
     if (lines.isEmpty()) return;
-    const QString period = wholeYear ? QString::number(shown.year()) : TextUpperCase(monthName(shown.month()));
+    const QString period = wholeYear ? QString::number(shown.year()) : TextUpperCase(NomeMes(shown.month()));
     DialogInfo(QStringLiteral("FERIADOS DE ") + period + QStringLiteral("\r\n") + lines);
 }
 
@@ -1189,8 +1138,8 @@ QString HolidayLines(const QDate& first, const QDate& last)
     QStringList lines;
     for (QDate d = first; d.isValid() && d <= last; d = d.addDays(1)) {
         QString name;
-        if (!holidayName(d, name)) continue;
-        lines << weekdayName(d.dayOfWeek() % 7 + 1) + QStringLiteral(", ") + DateToStr(DateFromQ(d)) +
+        if (!FeriadoNacional(DateFromQ(d), name)) continue;
+        lines << NomeDiaSemana(d.dayOfWeek() % 7 + 1) + QStringLiteral(", ") + DateToStr(DateFromQ(d)) +
                      QStringLiteral(": ") + name;
     }
     return lines.join(QStringLiteral("\r\n"));
