@@ -14,7 +14,7 @@
 #include <QThread>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,26 +109,26 @@ bool ShowDialogWindow(const QString& message, int kind, int buttons, const QStri
         if (buttons & dbNo) { types << fbNo; keys << DialogKeyNo; }
         form.FormButtons(types, keys, false);
 
-        // The message over the kind's icon.
+        // The kind's icon at the left of the message.
         auto* row = new QWidget(form.Body);
         row->setObjectName(QStringLiteral("pnMessage"));
-        auto* grid = new QGridLayout(row);
-        grid->setContentsMargins(0, 0, 0, 0);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(5, 5, 5, 5);
         auto* icon = new TImage(row);
         icon->setObjectName(QStringLiteral("imIcon"));
+        icon->setFixedSize(56, 56);
         IconLoad(icon, DialogKindIcon(kind));
-        grid->addWidget(icon, 0, 0);
+        line->addWidget(icon, 0, Qt::AlignVCenter);
         auto* label = new QLabel(QString(message).replace(kCrLf, QStringLiteral("\n")), row);
         label->setObjectName(QStringLiteral("lbMessage"));
-        label->setAttribute(Qt::WA_TranslucentBackground);
         SetControlTag(label, 4096);
-        label->setContentsMargins(5, 5, 5, 5);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        grid->addWidget(label, 0, 0);
+        line->addWidget(label, 1);
+        line->addSpacing(56);
         theme.SetThemeToControl(label);
         const int w = 600 - 4;
-        const int h = qMax(100, label->heightForWidth(w) + 20);
+        const int h = qMax(100, label->heightForWidth(w - 2 * 66) + 20);
         row->setGeometry(2, 1, w, h);
         form.LastPanel = row;
 

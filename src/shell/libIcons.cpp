@@ -60,7 +60,7 @@ void IconLoad(QObject* control, int icon)
         if (!picture.load(path)) RaiseError(QStringLiteral("Imagem inválida: ") + path);
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             button->setIcon(QIcon(picture));
-            if (!picture.isNull()) button->setIconSize(picture.size().boundedTo(QSize(48, 48)));
+            if (!picture.isNull()) button->setIconSize(picture.size().boundedTo(QSize(24, 24)));
         } else if (auto* action = qobject_cast<QAction*>(control)) {
             action->setIcon(QIcon(picture));
         } else if (auto* list = qobject_cast<TImageList*>(control)) {
