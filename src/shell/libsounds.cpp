@@ -37,3 +37,10 @@ void snd_play(const QString& fileName)
 }
 
 QString SoundLastPlayed() { return gLast; }
+
+bool SoundLoading()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || gLast.isEmpty()) return false;
+    return effect()->status() == QSoundEffect::Loading;
+}

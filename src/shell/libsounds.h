@@ -6,3 +6,5 @@
 void snd_play(const QString& fileName);
 // The last file name handed to snd_play whose file existed (tests).
 QString SoundLastPlayed();
+// True while the last sound is still being loaded (tests wait for it before the program ends).
+bool SoundLoading();

@@ -285,4 +285,7 @@ TEST_F(DialogsTest, SoundsAreSilentWithoutFileOrDevice)
     snd_play(QStringLiteral("info.wav"));
     snd_play(QStringLiteral("info.wav"));   // a new sound replaces the one playing
     EXPECT_EQ(SoundLastPlayed(), QStringLiteral("info.wav"));
+    QElapsedTimer clock;
+    clock.start();
+    while (SoundLoading() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
