@@ -1,4 +1,5 @@
 #include "libZip.h"
+#include "progressrecorder.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ TEST_F(ZipTest, FlatFolderArchiveAndRoundTrip)
 {
     writeFile(QStringLiteral("xml/a.xml"), "<a/>");
     writeFile(QStringLiteral("xml/sub/b.xml"), "<b>Olá</b>");
+    TProgressRecorder rec;
     TZipManager z;
     EXPECT_EQ(z.StatusText, QStringLiteral("Processando..."));
     z.FlatNames = true;
@@ -57,6 +59,10 @@ TEST_F(ZipTest, FlatFolderArchiveAndRoundTrip)
     z.zip_addfile(rootPath("xml/a.xml"));   // a second time: one entry
     z.zip_compact();
     ASSERT_TRUE(QFile::exists(z.FileName));
+    EXPECT_EQ(rec.log->events.first(), QStringLiteral("start:Compactando arquivos:1:100"));
+    EXPECT_TRUE(rec.log->events.join('|').contains(QStringLiteral("status:arquivo ")));
+    EXPECT_TRUE(rec.log->events.contains(QStringLiteral("finish")));
+    EXPECT_EQ(rec.log->open, 0);
     QStringList names = listing(z.FileName);
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.xml", "b.xml"}));
@@ -66,8 +72,13 @@ TEST_F(ZipTest, FlatFolderArchiveAndRoundTrip)
     x.FileName = z.FileName;
     x.OutputPath = rootPath("saida");
     x.zip_start();
+    rec.log->events.clear();
     x.zip_extract();
     EXPECT_EQ(readFile("saida/b.xml"), QByteArray("<b>Olá</b>"));
+    EXPECT_EQ(rec.log->events.first(), QStringLiteral("start:Extraindo arquivos:1:100"));
+    EXPECT_TRUE(rec.log->events.contains(QStringLiteral("status:arquivo b.xml:50")) ||
+                rec.log->events.contains(QStringLiteral("status:arquivo b.xml:0")));
+    EXPECT_EQ(rec.log->open, 0);
     EXPECT_TRUE(dialogs_->Requests().isEmpty());
 }
 
