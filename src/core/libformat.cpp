@@ -513,7 +513,7 @@ bool TryStrToFloat(const QString& s, double& out, const TFormatSettings& fs)
     QString t = s.trimmed();
     if (t.isEmpty()) return false;
     if (fs.DecimalSeparator != QLatin1Char('.')) {
-        if (t.contains(QLatin1Char('.')) && fs.ThousandSeparator != QLatin1Char('.')) return false;
+        if (t.contains(QLatin1Char('.'))) return false;   // as the classic conversion: no group separators
         t.replace(fs.DecimalSeparator, QLatin1Char('.'));
     }
     bool ok = false;
