@@ -11,18 +11,18 @@ public:
 };
 
 std::mutex gMutex;
-TBVProgressFactory gFactory;
+TBVProgressWindowFactory gFactory;
 }
 
-void SetProgressFactory(TBVProgressFactory factory)
+void SetProgressWindowFactory(TBVProgressWindowFactory factory)
 {
     std::lock_guard lock(gMutex);
     gFactory = std::move(factory);
 }
 
-std::unique_ptr<TBVProgressWindow> ProgressCreate()
+std::unique_ptr<TBVProgressWindow> ProgressWindowCreate()
 {
-    TBVProgressFactory f;
+    TBVProgressWindowFactory f;
     {
         std::lock_guard lock(gMutex);
         f = gFactory;

@@ -1,5 +1,5 @@
 #pragma once
-// The progress window as the core sees it. Core units open one through ProgressCreate(); the shell
+// The progress window as the core sees it. Core units open one through ProgressWindowCreate(); the shell
 // installs a factory that makes the real small progress window, tests install a recorder. With
 // no factory installed the window is headless (does nothing), as in the services mode.
 #include <QString>
@@ -18,14 +18,14 @@ public:
     virtual void FinishProgress() = 0;
 };
 
-using TBVProgressFactory = std::function<std::unique_ptr<TBVProgressWindow>()>;
-void SetProgressFactory(TBVProgressFactory factory);   // an empty factory restores the headless one
-std::unique_ptr<TBVProgressWindow> ProgressCreate();
+using TBVProgressWindowFactory = std::function<std::unique_ptr<TBVProgressWindow>()>;
+void SetProgressWindowFactory(TBVProgressWindowFactory factory);   // an empty factory restores the headless one
+std::unique_ptr<TBVProgressWindow> ProgressWindowCreate();
 
 // Closes the window on scope exit, also after an error.
 class TBVProgressScope {
 public:
-    TBVProgressScope(const QString& caption, bool bar, int max) : w_(ProgressCreate())
+    TBVProgressScope(const QString& caption, bool bar, int max) : w_(ProgressWindowCreate())
     {
         w_->StartProgress(caption, bar, max);
     }

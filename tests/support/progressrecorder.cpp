@@ -26,7 +26,7 @@ private:
 TProgressRecorder::TProgressRecorder()
 {
     auto l = log;
-    SetProgressFactory([l] { return std::make_unique<TRecordingWindow>(l); });
+    SetProgressWindowFactory([l] { return std::make_unique<TRecordingWindow>(l); });
 }
 
-TProgressRecorder::~TProgressRecorder() { SetProgressFactory(nullptr); }
+TProgressRecorder::~TProgressRecorder() { SetProgressWindowFactory(nullptr); }
