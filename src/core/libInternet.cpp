@@ -4,6 +4,7 @@
 #include "libProgressSeam.h"
 #include "libfiles.h"
 #include "libinifile.h"
+#include "libnumbers.h"
 #include "libtrace.h"
 
 #include <QDesktopServices>
@@ -319,7 +320,8 @@ int cepCorreios(const QString& cep, TBVCepEndereco& e)
 void splitStreet(TBVCepEndereco& e)
 {
     if (!e.TipoDoLogradouro.isEmpty() || e.Logradouro.isEmpty()) return;
-    // Street-type words are split by the address-word utilities once they are available.
+    e.TipoDoLogradouro = TipoLogradouro(e.Logradouro);
+    e.Logradouro = NomeLogradouro(e.Logradouro).trimmed();
 }
 
 TBVBrowserOpener gBrowser;

@@ -176,7 +176,7 @@ TEST_F(CepTest, FirstServiceFailsSecondAnswers)
 {
     http_.Route("GET /web_cep.php", 500, "erro");
     http_.Route("GET /ws/01001000/json/", 200,
-                QStringLiteral(R"({"cep": "01001-000", "logradouro": "Praça da Sé", "complemento": "lado ímpar",
+                QStringLiteral(R"({"cep": "01001-000", "logradouro": "Rua Vergueiro", "complemento": "lado ímpar",
                    "bairro": "Sé", "localidade": "São Paulo", "uf": "SP", "ibge": "3550308"})").toUtf8());
     TBVCepEndereco e;
     InternetFindCep(QStringLiteral("01001000"), e);
@@ -185,6 +185,8 @@ TEST_F(CepTest, FirstServiceFailsSecondAnswers)
     EXPECT_EQ(e.Bairro, QStringLiteral("Sé"));
     EXPECT_EQ(e.CEP, QStringLiteral("01001-000"));
     EXPECT_EQ(e.Complemento, QStringLiteral("lado ímpar"));
+    EXPECT_EQ(e.TipoDoLogradouro, QStringLiteral("RUA"));
+    EXPECT_EQ(e.Logradouro, QStringLiteral("Vergueiro"));
     EXPECT_TRUE(dialogs_->Requests().isEmpty());
     const QStringList req = http_.Requests();
     ASSERT_EQ(req.size(), 2);
@@ -212,12 +214,14 @@ TEST_F(CepTest, ThirdServiceSoapAnswer)
                 QStringLiteral(R"(<?xml version="1.0"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">
 <soap:Body><ns2:consultaCEPResponse xmlns:ns2="http://cliente.bean.master.sigep.bsb.correios.com.br/"><return>
 <bairro>Asa Norte</bairro><cep>70040010</cep><cidade>Brasília</cidade><complemento2></complemento2>
-<end>Setor Bancário Norte</end><uf>DF</uf></return></ns2:consultaCEPResponse></soap:Body></soap:Envelope>)").toUtf8());
+<end>Rodovia DF-001</end><uf>DF</uf></return></ns2:consultaCEPResponse></soap:Body></soap:Envelope>)").toUtf8());
     TBVCepEndereco e;
     InternetFindCep(QStringLiteral("70040010"), e);
     EXPECT_EQ(e.Municipio, QStringLiteral("Brasília"));
     EXPECT_EQ(e.Bairro, QStringLiteral("Asa Norte"));
     EXPECT_EQ(e.UF, QStringLiteral("DF"));
+    EXPECT_EQ(e.TipoDoLogradouro, QStringLiteral("RODOVIA"));
+    EXPECT_EQ(e.Logradouro, QStringLiteral("DF-001"));
     EXPECT_TRUE(dialogs_->Requests().isEmpty());
 }
 
