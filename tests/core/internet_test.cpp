@@ -41,6 +41,11 @@ TEST_F(InternetTest, DownloadFileSuccessAndFailure)
     QDir().mkpath(rootPath("Temp"));
     EXPECT_TRUE(InternetDownload(http_.BaseUrl() + "/arq.bin", target, true));
     EXPECT_EQ(readFile("Temp/arq.bin"), QByteArray(5000, 'x'));
+    // A redirect is followed.
+    http_.Route("GET /velho", 302, "", QJsonObject{{"Location", "/arq.bin"}});
+    EXPECT_TRUE(InternetDownload(http_.BaseUrl() + "/velho", rootPath("Temp/redir.bin"), false));
+    EXPECT_EQ(readFile("Temp/redir.bin"), QByteArray(5000, 'x'));
+    QFile::remove(rootPath("Temp/redir.bin"));
 
     // 404: false, no partial file; an older file of that name stays as it was.
     EXPECT_FALSE(InternetDownload(http_.BaseUrl() + "/nada.bin", rootPath("Temp/nada.bin"), false));
