@@ -1,7 +1,8 @@
 #include "libChart.h"
 
-#include "libPrinterSeam.h"
+#include "libPrintJobSeam.h"
 #include "libText.h"
+#include "libsystem.h"
 #include "libtrace.h"
 
 #include <QAbstractItemModel>
@@ -59,6 +60,7 @@ void TBVChart::CreateForm(const QString& title)
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->setObjectName(QStringLiteral("frChart"));
         form->setWindowTitle(TextCapitalize(title));
+        sys_limittomaximize(form);
         form->installEventFilter(this);
         auto* layout = new QVBoxLayout(form);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +69,7 @@ void TBVChart::CreateForm(const QString& title)
         auto* pnTitle = new QLabel(TextCapitalize(title), form);
         pnTitle->setObjectName(QStringLiteral("pnTitle"));
         pnTitle->setAlignment(Qt::AlignCenter);
-        pnTitle->setProperty("Tag", kTagFont20 | kTagBold);
+        sys_settag(pnTitle, sys_tagflags({kTagFont20, kTagBold}));
         QFont f = pnTitle->font();
         f.setPointSize(20);
         f.setBold(true);
@@ -84,7 +86,7 @@ void TBVChart::CreateForm(const QString& title)
         view_ = new QChartView(chart_, pnChart);   // the view owns the chart
         view_->setObjectName(QStringLiteral("chart"));
         view_->setRenderHint(QPainter::Antialiasing);
-        view_->setProperty("Tag", kTagSkipTree);
+        sys_settag(view_, kTagSkipTree);
         chartLayout->addWidget(view_);
         layout->addWidget(pnChart, 1);
 
@@ -100,7 +102,7 @@ void TBVChart::CreateForm(const QString& title)
         btclose_->setObjectName(QStringLiteral("btclose"));
         for (QPushButton* b : {btprint_, btclose_}) {
             b->setFixedWidth(170);
-            b->setProperty("Tag", kTagFont12);
+            sys_settag(b, kTagFont12);
             b->setAutoDefault(false);
             bl->addWidget(b);
         }
@@ -242,7 +244,7 @@ void TBVChart::ButtonPrintClick()
         if (!view_) return;
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageOrientation(QPageLayout::Landscape);
-        if (!PrinterProvider()->SelectPrinter(printer)) return;
+        if (!PrintJobProvider()->SelectPrinter(printer)) return;
         printer.setPageOrientation(QPageLayout::Landscape);
         printer.setFullPage(true);
         QPainter painter;

@@ -1,5 +1,5 @@
 #include "libChart.h"
-#include "libPrinterSeam.h"
+#include "libPrintJobSeam.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ class ChartTest : public MercatorTest {
 protected:
     void TearDown() override
     {
-        SetPrinterProvider(nullptr);
+        SetPrintJobProvider(nullptr);
         MercatorTest::TearDown();
     }
 };
@@ -48,8 +48,8 @@ TEST_F(ChartTest, ThreeRecordsThreeBarsPrintedInTheFrameAndEscCloses)
     QObject owner;
     auto* model = threeMonths(&owner);
     const QString pdf = rootPath("grafico.pdf");
-    auto printer = std::make_shared<TBVPdfPrinterProvider>(pdf);
-    SetPrinterProvider(printer);
+    auto printer = std::make_shared<TBVPdfPrintJobProvider>(pdf);
+    SetPrintJobProvider(printer);
     TBVChart chart;
     bool seen = false;
     QTimer::singleShot(0, [&] {

@@ -1,5 +1,5 @@
 #pragma once
-// The printer seam: where a print job goes. The GUI provider shows the platform's print dialog;
+// The print-job seam: where a print job goes. The GUI provider shows the platform's print dialog;
 // the PDF provider sends every job to a PDF file (tests, exports). While the dialog seam is
 // scripted (tests, the services mode) the default provider answers "cancelled" without a dialog.
 #include <QString>
@@ -8,20 +8,20 @@
 
 class QPrinter;
 
-class TBVPrinterProvider {
+class TBVPrintJobProvider {
 public:
-    virtual ~TBVPrinterProvider() = default;
+    virtual ~TBVPrintJobProvider() = default;
     // Prepares the printer for one job (the print dialog); false when the user cancelled.
     virtual bool SelectPrinter(QPrinter& printer) = 0;
 };
 
-class TBVPdfPrinterProvider : public TBVPrinterProvider {
+class TBVPdfPrintJobProvider : public TBVPrintJobProvider {
 public:
-    explicit TBVPdfPrinterProvider(const QString& fileName) : FileName(fileName) {}
+    explicit TBVPdfPrintJobProvider(const QString& fileName) : FileName(fileName) {}
     bool SelectPrinter(QPrinter& printer) override;
     QString FileName;
     int Jobs = 0;   // jobs sent so far
 };
 
-void SetPrinterProvider(std::shared_ptr<TBVPrinterProvider> provider);   // nullptr: the default
-std::shared_ptr<TBVPrinterProvider> PrinterProvider();
+void SetPrintJobProvider(std::shared_ptr<TBVPrintJobProvider> provider);   // nullptr: the default
+std::shared_ptr<TBVPrintJobProvider> PrintJobProvider();

@@ -1,4 +1,4 @@
-#include "libPrinterSeam.h"
+#include "libPrintJobSeam.h"
 
 #include "libDialogSeam.h"
 
@@ -9,7 +9,7 @@
 #include <mutex>
 
 namespace {
-class TDefaultPrinterProvider : public TBVPrinterProvider {
+class TDefaultPrintJobProvider : public TBVPrintJobProvider {
 public:
     bool SelectPrinter(QPrinter& printer) override
     {
@@ -20,10 +20,10 @@ public:
 };
 
 std::mutex gMutex;
-std::shared_ptr<TBVPrinterProvider> gProvider;
+std::shared_ptr<TBVPrintJobProvider> gProvider;
 }
 
-bool TBVPdfPrinterProvider::SelectPrinter(QPrinter& printer)
+bool TBVPdfPrintJobProvider::SelectPrinter(QPrinter& printer)
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(FileName);
@@ -31,15 +31,15 @@ bool TBVPdfPrinterProvider::SelectPrinter(QPrinter& printer)
     return true;
 }
 
-void SetPrinterProvider(std::shared_ptr<TBVPrinterProvider> provider)
+void SetPrintJobProvider(std::shared_ptr<TBVPrintJobProvider> provider)
 {
     std::lock_guard lock(gMutex);
     gProvider = std::move(provider);
 }
 
-std::shared_ptr<TBVPrinterProvider> PrinterProvider()
+std::shared_ptr<TBVPrintJobProvider> PrintJobProvider()
 {
     std::lock_guard lock(gMutex);
-    if (!gProvider) gProvider = std::make_shared<TDefaultPrinterProvider>();
+    if (!gProvider) gProvider = std::make_shared<TDefaultPrintJobProvider>();
     return gProvider;
 }
