@@ -30,9 +30,8 @@ TEST_F(ImagesTest, ResizeProportionalAndThumbnail)
     EXPECT_EQ(QImage(rootPath("foto_w200.jpg")).size(), QSize(200, 150));
 
     // 400x300, width 200, ratio 1.5: resampled to 300x300, the part from (50,0) saved: 200x300.
-    const QString png = makePicture(QStringLiteral("foto.png"), 400, 300);
-    ImageResize(png, QStringLiteral("_mini"), 200, 1.5);
-    const QImage mini(rootPath("foto_mini.png"));
+    ImageResize(src, QStringLiteral("_mini"), 200, 1.5);
+    const QImage mini(rootPath("foto_mini.jpg"));
     ASSERT_EQ(mini.size(), QSize(200, 300));
     // The 300-wide resampled picture has red up to x=100; cut from x=50, red spans 0..49.
     EXPECT_GT(qRed(mini.pixel(20, 150)), 200);
@@ -119,4 +118,19 @@ TEST_F(ImagesTest, LanczosKeepsFlatColourAndSize)
         for (int y = 0; y < r->height(); ++y)
             for (int x = 0; x < r->width(); ++x)
                 ASSERT_EQ(r->pixel(x, y), qRgb(10, 200, 90));
+}
+
+TEST_F(ImagesTest, LanczosRingsAtAnEdgeWhereBilinearWouldNot)
+{
+    // A grey step: a Lanczos filter overshoots on both sides of the edge; a linear one cannot.
+    QImage img(8, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 8; ++x) img.setPixel(x, 0, x < 4 ? qRgb(64, 64, 64) : qRgb(192, 192, 192));
+    const QImage up = ImageLanczosResample(img, 64, 1);
+    int lo = 255, hi = 0;
+    for (int x = 0; x < 64; ++x) {
+        lo = std::min(lo, qRed(up.pixel(x, 0)));
+        hi = std::max(hi, qRed(up.pixel(x, 0)));
+    }
+    EXPECT_LT(lo, 64);
+    EXPECT_GT(hi, 192);
 }
