@@ -1,6 +1,11 @@
 #include "libreportpreview.h"
 
 #include "libDialogSeam.h"
+#include "libDialogs.h"
+#include "libEmail.h"
+#include "libForms.h"
+#include "libIcons.h"
+#include "libInterface.h"
 #include "libfiles.h"
 #include "libreportexport.h"
 #include "libtrace.h"
@@ -31,9 +36,13 @@ std::mutex& seamMutex()
     static std::mutex m;
     return m;
 }
+TBVReportMailSender defaultMailSender()
+{
+    return [](const QString& to, const QString& tmpl, const QStringList& files) { MailEnviar(to, tmpl, files); };
+}
 TBVReportMailSender& mailSender()
 {
-    static TBVReportMailSender s;
+    static TBVReportMailSender s = defaultMailSender();
     return s;
 }
 
@@ -128,7 +137,7 @@ std::shared_ptr<TBVReportPrinter> ReportPrinter()
 void SetReportMailSender(TBVReportMailSender sender)
 {
     std::lock_guard lock(seamMutex());
-    mailSender() = std::move(sender);
+    mailSender() = sender ? std::move(sender) : defaultMailSender();
 }
 
 TBVReportPreview::TBVReportPreview() = default;
@@ -177,13 +186,11 @@ void TBVReportPreview::buildWindow()
         bt->setObjectName(QString::fromUtf8(b.name));
         bt->setToolTip(QString::fromUtf8(b.caption));
         bt->setFixedSize(70, 70);
-        const QString icon = FileDirImagens() + QString::number(b.icon) + ".png";
-        if (QFile::exists(icon)) {
-            bt->setIcon(QIcon(icon));
-            bt->setIconSize(QSize(48, 48));
-        } else {
+        IconLoad(bt, b.icon);
+        if (bt->icon().isNull())
             bt->setText(QString::fromUtf8(b.caption));
-        }
+        else
+            bt->setIconSize(QSize(48, 48));
         const QString name = bt->objectName();
         QObject::connect(bt, &QToolButton::clicked, this, [this, name] { Event(name); });
         tl->addWidget(bt);
@@ -250,6 +257,8 @@ void TBVReportPreview::Executar()
         if (QScreen* s = QGuiApplication::primaryScreen())
             form_->setGeometry(s->availableGeometry());
         form_->setWindowState(Qt::WindowMaximized);
+        ApplyThemeObject().TitleBarCreate(form_, "Relatório", true);
+        ApplyThemeObject().SetThemeToControls(form_);
         form_->exec();
     });
 }
@@ -276,7 +285,9 @@ bool TBVReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (form_ && watched == static_cast<QObject*>(form_) && event->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Escape) {
+        int key = k->key();
+        guardedNoDepth([&] { ProcessKeyDown(QApplication::focusWidget(), key, k->modifiers()); });
+        if (key == Qt::Key_Escape) {
             form_->reject();
             return true;
         }
@@ -286,15 +297,9 @@ bool TBVReportPreview::eventFilter(QObject* watched, QEvent* event)
 
 QString TBVReportPreview::askFileName()
 {
-    TDialogRequest r;
-    r.kind = TDialogKind::Input;
-    r.name = "DialogSave";
-    r.caption = "Salvar";
-    r.values = {{"filter", SaveFilter()}, {"defaultext", "pdf"}, {"initialdir", QString()}, {"filename", "*.pdf"}};
-    const QVariant a = DialogAsk(r);
-    if (a.typeId() == QMetaType::QVariantMap)
-        return a.toMap().value("result").toString();
-    return a.typeId() == QMetaType::QString ? a.toString() : QString();
+    QString result;
+    DialogSave(SaveFilter(), "pdf", QString(), "*.pdf", result);
+    return result;
 }
 
 void TBVReportPreview::Event(const QString& name)
