@@ -228,3 +228,19 @@ TEST_F(PreviewTest, SaveAsksForTheFileAndWritesItsFormat)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PreviewTest, MailGoesThroughTheEmailWindow)
+{
+    TBVReport r;
+    build(r, TBVReportPageType::rptInteira, 1);
+    withPreview(r, [&](TBVReportPreview& p) { p.Event("btMail"); });
+    bool asked = false;
+    for (const auto& req : dialogs_->Requests())
+        asked = asked || req.name == "TFormEmail";
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(QFile::exists(rootPath("Temp/relatorio.pdf")));
+}
+
+} // namespace
