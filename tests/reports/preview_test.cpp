@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -241,6 +242,60 @@ TEST_F(PreviewTest, MailGoesThroughTheEmailWindow)
         asked = asked || req.name == "TFormEmail";
     EXPECT_TRUE(asked);
     EXPECT_FALSE(QFile::exists(rootPath("Temp/relatorio.pdf")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PreviewTest, PrintShowsTheDialogExceptForReceipts)
+{
+    for (auto type : {TBVReportPageType::rptInteira, TBVReportPageType::rptCupom}) {
+        TBVReport r;
+        build(r, type, 2);
+        r.PrintReport();
+        EXPECT_FALSE(r.Busy);
+    }
+    ASSERT_EQ(printer_->dialogs.size(), 2u);
+    EXPECT_TRUE(printer_->dialogs[0]);
+    EXPECT_FALSE(printer_->dialogs[1]);
+    EXPECT_DOUBLE_EQ(printer_->jobs[1].Pages.at(0).SizeMM.width(), 74);
+}
+
+// Service threads print at the same time, each job with the header values it was created with.
+TEST_F(PreviewTest, JobsOnSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    std::vector<QString> texts(3);
+    for (int i = 0; i < 3; ++i) {
+        SetReportHeaderValues({"", "EMPRESA " + QString::number(i), "", "", "", TBVReportHeader::rhLeft});
+        auto job = std::make_shared<TBVReport>();
+        threads.emplace_back([this, job, i, &texts] {
+            job->Title = "LISTA";
+            job->PageType = TBVReportPageType::rptCupom;
+            job->CupomPaperWidth = 60 + i * 10;
+            if (!job->CreateReport())
+                return;
+            job->CreateHeader();
+            for (int k = 0; k < 200; ++k) {
+                job->CreateBand(btSummary, false, 0);
+                job->CreateControl("ITEM " + QString::number(k), raLeft, 1, 0, 100, TBVReportControlType::rctText);
+            }
+            const QString file = rootPath("t" + QString::number(i) + ".pdf");
+            job->SaveReport(file);
+            QProcess p;
+            p.start("pdftotext", {file, "-"});
+            p.waitForFinished();
+            texts[size_t(i)] = QString::fromUtf8(p.readAllStandardOutput());
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    ClearReportHeaderValues();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(texts[size_t(i)].contains("EMPRESA " + QString::number(i))) << i;
+        EXPECT_TRUE(texts[size_t(i)].contains("ITEM 199")) << i;
+    }
 }
 
 } // namespace
