@@ -1,5 +1,7 @@
 // The failures of the internet, zip, image and chart units are logged under their own unit names.
 #include "libChart.h"
+#include "libDB.h"
+#include "libDBDataset.h"
 #include "libInternet.h"
 #include "libZip.h"
 #include "libfiles.h"
@@ -8,7 +10,6 @@
 #include "testsupport.h"
 
 #include <QFile>
-#include <QStandardItemModel>
 #include <QTimer>
 
 class NetUnitsTraceTest : public MercatorTest {};
@@ -24,11 +25,16 @@ TEST_F(NetUnitsTraceTest, FailuresAreLoggedUnderTheUnitAndRoutine)
     z.zip_extract();
     writeFile(QStringLiteral("ruim.png"), "x");
     ImageReduzir(rootPath("ruim.png"), 10);
-    QStandardItemModel model(0, 1);
-    model.setHorizontalHeaderLabels({QStringLiteral("A")});
+    TBVMemoryDataset data;
+    data.Start();
+    data.AddField(QStringLiteral("A"), ftFloat, 0);
+    data.Open();
+    data.Dataset->Append();
+    data.Dataset->FieldByName(QStringLiteral("A")).SetAsFloat(1);
+    data.Dataset->Post();
     TBVChart chart;
     QTimer::singleShot(0, [&] { chart.ButtonCloseClick(); });
-    chart.CreateBarChart(&model, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("t"));
+    chart.CreateBarChart(data.DataSource.get(), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("t"));
 
     const struct { const char* unit; const char* routine; } cases[] = {
         {"libinternet", "DownloadFile"}, {"libzip", "zip_extract"}, {"libimages", "ImageReduzir"},
