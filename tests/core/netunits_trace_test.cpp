@@ -1,7 +1,4 @@
-// The failures of the internet, zip, image and chart units are logged under their own unit names.
-#include "libChart.h"
-#include "libDB.h"
-#include "libDBDataset.h"
+// The failures of the internet, zip and image units are logged under their own unit names.
 #include "libInternet.h"
 #include "libZip.h"
 #include "libfiles.h"
@@ -10,7 +7,6 @@
 #include "testsupport.h"
 
 #include <QFile>
-#include <QTimer>
 
 class NetUnitsTraceTest : public MercatorTest {};
 
@@ -25,20 +21,9 @@ TEST_F(NetUnitsTraceTest, FailuresAreLoggedUnderTheUnitAndRoutine)
     z.zip_extract();
     writeFile(QStringLiteral("ruim.png"), "x");
     ImageReduzir(rootPath("ruim.png"), 10);
-    TBVMemoryDataset data;
-    data.Start();
-    data.AddField(QStringLiteral("A"), ftFloat, 0);
-    data.Open();
-    data.Dataset->Append();
-    data.Dataset->FieldByName(QStringLiteral("A")).SetAsFloat(1);
-    data.Dataset->Post();
-    TBVChart chart;
-    QTimer::singleShot(0, [&] { chart.ButtonCloseClick(); });
-    chart.CreateBarChart(data.DataSource.get(), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("t"));
 
     const struct { const char* unit; const char* routine; } cases[] = {
         {"libinternet", "DownloadFile"}, {"libzip", "zip_extract"}, {"libimages", "ImageReduzir"},
-        {"libchart", "CreateListSource"},
     };
     for (const auto& c : cases) {
         const QString log = FileRead(FileDirLogs() + QStringLiteral("log_%1.txt").arg(QString::fromLatin1(c.unit)));

@@ -1,8 +1,10 @@
 #include "libChart.h"
 #include "libDB.h"
 #include "libDBDataset.h"
+#include "libfiles.h"
+#include "libtrace.h"
 #include "libPrintJobSeam.h"
-#include "testsupport.h"
+#include "shelltest.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -44,12 +46,12 @@ void key(QWidget* w, int k)
 }
 }   // namespace
 
-class ChartTest : public MercatorTest {
+class ChartTest : public ShellTest {
 protected:
     void TearDown() override
     {
         SetPrintJobProvider(nullptr);
-        MercatorTest::TearDown();
+        ShellTest::TearDown();
     }
 };
 
@@ -148,4 +150,9 @@ TEST_F(ChartTest, EmptyDataCancelledPrintAndUnknownField)
     chart.CreateBarChart(model->DataSource.get(), QStringLiteral("NAOEXISTE"), QStringLiteral("VMESANO"), QStringLiteral("t"));
     ASSERT_FALSE(dialogs_->Requests().isEmpty());
     EXPECT_TRUE(dialogs_->LastText().contains(QStringLiteral("NAOEXISTE")));
+    TraceBlocked = false;
+    QTimer::singleShot(0, [&] { key(chart.Form(), Qt::Key_Escape); });
+    chart.CreateBarChart(model->DataSource.get(), QStringLiteral("VVALOR"), QStringLiteral("NAOEXISTE"), QStringLiteral("t"));
+    TraceBlocked = true;
+    EXPECT_TRUE(FileRead(FileDirLogs() + QStringLiteral("log_libchart.txt")).contains(QStringLiteral("CreateListSource")));
 }

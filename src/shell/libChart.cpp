@@ -1,6 +1,7 @@
 #include "libChart.h"
 
 #include "libDBDataset.h"
+#include "libIcons.h"
 #include "libPrintJobSeam.h"
 #include "libText.h"
 #include "libsystem.h"
@@ -103,6 +104,8 @@ void TBVChart::CreateForm(const QString& title)
             b->setAutoDefault(false);
             bl->addWidget(b);
         }
+        IconLoad(btprint_, 21);
+        IconLoad(btclose_, 27);
         connect(btprint_, &QPushButton::clicked, this, [this] { ButtonPrintClick(); });
         connect(btclose_, &QPushButton::clicked, this, [this] { ButtonCloseClick(); });
         layout->addWidget(pnButtons);
