@@ -369,7 +369,7 @@ bool mailSend(const QString& Destinatario, const QString& Assunto, const QString
 
     // A missing attachment is named before anything is sent.
     for (const QString& a : Anexos) {
-        if (QFileInfo(a).isFile()) continue;
+        if (a.trimmed().isEmpty() || QFileInfo(a).isFile()) continue;
         if (!DialogQuestionWarn(QStringLiteral("O anexo \"") + a + QStringLiteral("\" não foi encontrado. Enviar mesmo assim?")))
             return true;
     }
