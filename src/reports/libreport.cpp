@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 
 #include <cmath>
+#include <mutex>
 
 std::atomic<TBVReportPageType> DefaultPageType{TBVReportPageType::rptInteira};
 
@@ -153,7 +154,13 @@ bool TBVReport::CreateReport()
             return false;
         }
         Report = std::make_unique<TBVRReport>();
-        const QStringList printers = QPrinterInfo::availablePrinterNames();
+        QStringList printers;
+        {
+            // the print-support plugin is loaded on the first call: one thread at a time
+            static std::mutex printersMutex;
+            std::lock_guard lock(printersMutex);
+            printers = QPrinterInfo::availablePrinterNames();
+        }
         if (PrinterIndex >= 0 && PrinterIndex < printers.size())
             Report->PrinterName = printers[PrinterIndex];
         NullFields.clear();

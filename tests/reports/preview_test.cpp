@@ -237,10 +237,9 @@ TEST_F(PreviewTest, MailGoesThroughTheEmailWindow)
     TBVReport r;
     build(r, TBVReportPageType::rptInteira, 1);
     withPreview(r, [&](TBVReportPreview& p) { p.Event("btMail"); });
-    bool asked = false;
-    for (const auto& req : dialogs_->Requests())
-        asked = asked || req.name == "TFormEmail";
-    EXPECT_TRUE(asked);
+    // no account yet: the e-mail sending asks for the account settings first
+    ASSERT_FALSE(dialogs_->Texts().isEmpty());
+    EXPECT_TRUE(dialogs_->Texts().first().startsWith("Você ainda não configurou sua conta de e-mail"));
     EXPECT_FALSE(QFile::exists(rootPath("Temp/relatorio.pdf")));
 }
 
