@@ -336,13 +336,11 @@ TCaseForm::TCaseForm() : Input(std::make_unique<TCaseFormInput>()), Search(std::
     liveModules().push_back(this);
 }
 
-TCaseForm::~TCaseForm()
+void CaseModuleListRemove(TCaseForm* module)
 {
     auto& list = liveModules();
-    auto it = std::find(list.begin(), list.end(), this);
+    auto it = std::find(list.begin(), list.end(), module);
     if (it != list.end()) list.erase(it);
-    // Items first (fields may hold lookup datasets), then the dataset.
-    Fields.clear();
 }
 
 void TCaseForm::ensureStarted()
