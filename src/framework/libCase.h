@@ -164,6 +164,10 @@ private:
 // and date formats (the steps that need no database): lists, booleans, postal code, CPF/CNPJ,
 // telephone. The column's own formatting comes before it.
 QString CaseFieldTextForDisplay(const TCaseFieldDef& field, const QString& text);
+// The value a DEFAULTVALUE gives: today's date for "data", "current_date" and "date", the current
+// time for "hora", "current_time" and "time" (only when the whole default is the keyword, letter
+// case and surrounding blanks ignored); any other default as written.
+QString CaseDefaultValueText(const QString& defaultValue);
 // The value written into the column for a typed text (enciphered for cfoCrypto).
 QString CaseFieldTextForStore(const TCaseFieldDef& field, const QString& typed);
 
@@ -354,11 +358,7 @@ public:
     QString ReplaceFieldToValue(const QString& text);
     bool GroupIsEmpty(const QString& group);
     void RecalcControlPos();
-    QString MiniatureImageFile(int width);
-    void DeleteMiniatureImageFile();
     void UpdateDBDescriptions();
-    void ConsultarCep(const QString& street, const QString& complement, const QString& cep, const QString& state,
-                      const QString& city, const QString& district);
 
     // Dataset event bridge.
     void DatasetBeforeOpen();

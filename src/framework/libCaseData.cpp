@@ -67,21 +67,20 @@ bool isNumericColumn(TBVField* c)
     return FieldTypeIsFloat(t) || FieldTypeIsExact(t) || FieldTypeIsInteger(t);
 }
 
-// A default value's keyword, only when the whole default is the keyword.
-QString defaultText(const QString& def)
-{
-    const QString k = def.trimmed().toLower();
-    if (k == u"data" || k == u"current_date" || k == u"date") return DateToStr(Date());
-    if (k == u"hora" || k == u"current_time" || k == u"time") return TimeToStr(Now());
-    return def;
-}
-
 void reportNow(const std::source_location loc = std::source_location::current())
 {
     trace_detail::reportCurrent(trace_detail::Where(loc), false);
 }
 
 } // namespace
+
+QString CaseDefaultValueText(const QString& defaultValue)
+{
+    const QString k = defaultValue.trimmed().toLower();
+    if (k == u"data" || k == u"current_date" || k == u"date") return DateToStr(Date());
+    if (k == u"hora" || k == u"current_time" || k == u"time") return TimeToStr(Now());
+    return defaultValue;
+}
 
 // =============================================================================================
 // Field: column, texts, lists.
@@ -630,7 +629,7 @@ void TCaseForm::SetDefaultValues()
                 if (f->FIELDNAME.isEmpty()) continue;
                 TBVField* c = f->GetField();
                 if (!c) continue;
-                if (f->IsEmpty() && !f->DEFAULTVALUE.isEmpty()) c->SetText(defaultText(f->DEFAULTVALUE));
+                if (f->IsEmpty() && !f->DEFAULTVALUE.isEmpty()) c->SetText(CaseDefaultValueText(f->DEFAULTVALUE));
                 if (f->FIELDTYPE == cftLookup && c->AsString().isEmpty()) c->Clear();
                 if (f->OPTIONS.Has(cfoCreateUUID) && c->IsNull()) c->SetAsString(TextUUID(true));
                 if (f->OPTIONS.Has(cfoAutoIncrement) && c->IsNull() && DBManager) {

@@ -2,6 +2,7 @@
 #include "libCase.h"
 #include "libCaseDefinition.h"
 #include "testsupport.h"
+#include "libformat.h"
 
 namespace {
 
@@ -401,6 +402,12 @@ TEST_F(CaseModuleTest, FieldTextsByTypeAndOptions)
     fone.OPTIONS.Include(cfoFone);
     EXPECT_EQ(CaseFieldTextForDisplay(fone, QStringLiteral("1132345678")), QStringLiteral("(11)3234-5678"));
     EXPECT_EQ(CaseFieldTextForStore(fone, QStringLiteral("(11) 3234-5678")), QStringLiteral("1132345678"));
+
+    // Default keywords apply only when they are the whole default.
+    EXPECT_EQ(CaseDefaultValueText(QStringLiteral("Hora extra")), QStringLiteral("Hora extra"));
+    EXPECT_EQ(CaseDefaultValueText(QStringLiteral("Validade da data")), QStringLiteral("Validade da data"));
+    EXPECT_EQ(CaseDefaultValueText(QStringLiteral(" DATA ")), DateToStr(Date()));
+    EXPECT_EQ(CaseDefaultValueText(QStringLiteral("current_date")), DateToStr(Date()));
 
     TCaseFieldDef num;
     num.FIELDTYPE = cftNumeric;

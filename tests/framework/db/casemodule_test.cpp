@@ -8,6 +8,8 @@
 #include "libCase.h"
 #include "libDB.h"
 #include "libformat.h"
+#include "libcrypt.h"
+#include "libinifile.h"
 #include "libtrace.h"
 
 #include <QFile>
@@ -431,4 +433,121 @@ TEST_F(CaseDbTest, DatasetEventsAreNotificationsOnly)
     EXPECT_EQ(mod_->FieldByName(QStringLiteral("TES_NOME"))->OldValue, QStringLiteral("B"));
     mod_->Dataset->Cancel();
     EXPECT_TRUE(dialogs_->Texts().isEmpty());
+}
+
+TEST_F(CaseDbTest, LinksExternalDataLookupsAndComments)
+{
+    ASSERT_TRUE(insertWith([](TCaseForm* m) { m->SetFieldValueStr(QStringLiteral("TES_NOME"), QStringLiteral("Ana")); }));
+    const QString key = mod_->GetKeyValue();
+    exec(QStringLiteral("INSERT INTO TESTEITEM VALUES ('I1', :M, 'x')"), {{QStringLiteral("M"), key}});
+    exec(QStringLiteral("INSERT INTO TESTEITEM VALUES ('I2', 'outro', 'y')"));
+
+    // OpenFormLink shows only this record's rows and restores the other module afterwards.
+    TCaseForm other;
+    other.DBManager = m_;
+    other.DefinitionFile = QStringLiteral("testeitem.xml");
+    int rows = -1;
+    QString defaultSeen;
+    windows_.OnView = [&](TCaseForm* m) {
+        m->Dataset->FetchAll();
+        rows = m->Dataset->RecordCount();
+        defaultSeen = m->FieldByName(QStringLiteral("TES_UUID"))->DEFAULTVALUE;
+        EXPECT_EQ(m->FORMNAME, QStringLiteral("Itens de Teste - Ana"));
+        EXPECT_EQ(m->Master, mod_.get());
+        return mrOk;
+    };
+    mod_->OpenFormLink(&other, QString(), QStringLiteral("TES_UUID"), QStringLiteral("Ana"));
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(defaultSeen, key);
+    EXPECT_EQ(other.SQL, QStringLiteral("SELECT * FROM TESTEITEM"));
+    EXPECT_EQ(other.BaseSQL, other.SQL);
+    EXPECT_EQ(other.FORMNAME, QStringLiteral("Itens de Teste"));
+    EXPECT_EQ(other.Master, nullptr);
+    EXPECT_TRUE(other.FieldByName(QStringLiteral("TES_UUID"))->DEFAULTVALUE.isEmpty());
+
+    // CreateFormLink keeps its condition; each call adds one more.
+    mod_->CreateFormLink(&other, QStringLiteral("TES_UUID"));
+    mod_->CreateFormLink(&other, QStringLiteral("TES_UUID"));
+    EXPECT_EQ(other.SQL.count(QStringLiteral("TESTEITEM.TES_UUID = ")), 2);
+    EXPECT_EQ(other.Master, mod_.get());
+
+    // Copying values between modules.
+    ASSERT_TRUE(other.OpenDataset());
+    other.Dataset->Edit();
+    other.GetExternalData({QStringLiteral("TEI_NOME")}, false, mod_.get(), {QStringLiteral("TES_NOME")});
+    EXPECT_EQ(other.GetFieldValueStr(QStringLiteral("TEI_NOME")), QStringLiteral("Ana"));
+    other.GetExternalData({QStringLiteral("TEI_NOME")}, true, mod_.get(), {QStringLiteral("TES_UUID")});
+    EXPECT_EQ(other.GetFieldValueStr(QStringLiteral("TEI_NOME")), QStringLiteral("Ana"));   // not empty: kept
+    other.Dataset->Cancel();
+    mod_->Dataset->Edit();
+    mod_->SetFieldValueStr(QStringLiteral("TES_NOME"), QStringLiteral("Bia"));
+    mod_->SetExternalData({QStringLiteral("TES_NOME"), QStringLiteral("TES_CEP")}, true, &other,
+                          {QStringLiteral("TEI_NOME"), QStringLiteral("TEI_UUID")});
+    mod_->Dataset->Cancel();
+    EXPECT_EQ(m_->GetValueString(QStringLiteral("SELECT TEI_NOME FROM TESTEITEM WHERE TEI_UUID = 'I1'")), QStringLiteral("Bia"));
+
+    // A lookup over a statement: the shown column, with the key bound; the current record stays
+    // selectable when the list's condition leaves it out.
+    TCaseField* look = other.FieldByName(QStringLiteral("TES_UUID"));
+    look->FIELDTYPE = cftLookup;
+    look->LISTFIELDKEY = QStringLiteral("TES_UUID");
+    look->LISTFIELDVIEW = QStringLiteral("TES_NOME");
+    look->LISTSQL = QStringLiteral("SELECT TES_UUID, TES_NOME FROM TESTE WHERE TES_NOME <> 'x'");
+    EXPECT_EQ(other.GetFieldDisplayValue(QStringLiteral("TES_UUID")), QStringLiteral("Ana"));
+    look->LISTSQL = QStringLiteral("SELECT TES_UUID, TES_NOME FROM TESTE WHERE TES_NOME = 'ninguem'");
+    EXPECT_EQ(other.GetFieldDisplayValue(QStringLiteral("TES_UUID")), QString());
+    look->UpdateLookupDataset();
+    ASSERT_NE(look->LookupDataset, nullptr);
+    look->LookupDataset->FetchAll();
+    EXPECT_EQ(look->LookupDataset->RecordCount(), 1);
+    look->LISTFORCESELECTEDRECORD = false;
+    look->UpdateLookupDataset();
+    EXPECT_TRUE(look->LookupDataset->IsEmpty());
+
+    // Database comments of the main module.
+    mod_->UpdateDBDescriptions();
+    EXPECT_EQ(m_->GetValueString(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TESTE'")),
+              QStringLiteral("Testes"));
+    EXPECT_EQ(m_->GetValueString(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TESTE' "
+                                                "AND RDB$FIELD_NAME = 'TES_CODIGO'")),
+              QStringLiteral("Código"));
+}
+
+TEST_F(CaseDbTest, ListAndSearchWindowsHeadless)
+{
+    for (const char* n : {"Ana", "Bia"})
+        ASSERT_TRUE(insertWith([&](TCaseForm* m) { m->SetFieldValueStr(QStringLiteral("TES_NOME"), QLatin1String(n)); }));
+    // A kept search is applied again when the list opens.
+    IniSaveBool(QStringLiteral("autosearch.ini"), QStringLiteral("TES"), QStringLiteral("SALVAR"), true);
+    IniSaveString(QStringLiteral("autosearch.ini"), QStringLiteral("TES"), QStringLiteral("SQL"),
+                  EncryptDouble(QStringLiteral("WHERE TES_NOME = 'Bia'")));
+    int shownRows = -1;
+    windows_.OnView = [&](TCaseForm* m) {
+        EXPECT_TRUE(m->InProgressHas(cekView));
+        EXPECT_NE(m->View, nullptr);
+        m->Dataset->FetchAll();
+        shownRows = m->Dataset->RecordCount();
+        return mrOk;
+    };
+    rec_.Clear();
+    EXPECT_TRUE(mod_->ExecuteView());
+    EXPECT_EQ(shownRows, 1);
+    EXPECT_EQ(mod_->View, nullptr);
+    EXPECT_FALSE(mod_->InProgressHas(cekView));
+    EXPECT_EQ(rec_.Names().first(), QStringLiteral("cekView:0"));
+    EXPECT_EQ(rec_.Names().last(), QStringLiteral("cekView:1"));
+
+    // The search window's condition opens the dataset; a cancelled search changes nothing.
+    windows_.SearchWhere = QStringLiteral("WHERE TES_NOME = 'Ana'");
+    windows_.OnSearch = [](TCaseForm*) { return mrOk; };
+    EXPECT_TRUE(mod_->ExecuteSearch());
+    EXPECT_EQ(mod_->GetFieldValueStr(QStringLiteral("TES_NOME")), QStringLiteral("Ana"));
+    windows_.OnSearch = [](TCaseForm*) { return mrCancel; };
+    EXPECT_FALSE(mod_->ExecuteSearch());
+    EXPECT_TRUE(rec_.Has(cekSearch, 1));
+
+    // A disabled module does nothing.
+    mod_->Enabled = false;
+    EXPECT_FALSE(mod_->ExecuteView());
+    EXPECT_FALSE(mod_->ExecuteInsert());
 }
