@@ -551,3 +551,28 @@ TEST_F(CaseDbTest, ListAndSearchWindowsHeadless)
     EXPECT_FALSE(mod_->ExecuteView());
     EXPECT_FALSE(mod_->ExecuteInsert());
 }
+
+TEST_F(CaseDbTest, TimeFieldsDropSecondsAndReadOnlyModules)
+{
+    ASSERT_TRUE(insertWith([](TCaseForm* m) {
+        m->SetFieldValueStr(QStringLiteral("TES_NOME"), QStringLiteral("Ana"));
+        m->SetFieldValueDT(QStringLiteral("TES_HORA"), TimeFromQ(QTime(10, 20, 30, 500)));
+    }));
+    EXPECT_EQ(TimeToQ(m_->GetValueTime(QStringLiteral("SELECT TES_HORA FROM TESTE"))), QTime(10, 20, 0));
+
+    // A module without buttons is read-only: a plain query, only the calculated-fields event.
+    writeFile(QStringLiteral("Estrutura/consulta.xml"),
+              "<FORM><ID>CON</ID><SQL>SELECT TES_NOME, TES_VALOR FROM TESTE</SQL><FIELDLIST>"
+              "<ITEM><FIELDNAME>TES_VALOR</FIELDNAME><FIELDTYPE>cftNumeric</FIELDTYPE><OPTIONS>cfoCurrency;</OPTIONS></ITEM>"
+              "</FIELDLIST></FORM>");
+    auto ro = make(QStringLiteral("consulta.xml"));
+    TCaseEventRecorder r;
+    r.Attach(ro.get());
+    EXPECT_EQ(ro->UpdateSQL, nullptr);
+    ASSERT_TRUE(ro->OpenDataset());
+    ro->Dataset->Next();
+    EXPECT_FALSE(r.Has(cekDatasetOpen));
+    EXPECT_FALSE(r.Has(cekDatasetScroll));
+    EXPECT_TRUE(r.Has(cekOpenDataset, 1));
+    EXPECT_FALSE(GetFieldDisplayFormat(ro->FieldByName(QStringLiteral("TES_VALOR"))->GetField()).isEmpty());
+}
