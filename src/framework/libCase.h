@@ -359,6 +359,12 @@ public:
     bool GroupIsEmpty(const QString& group);
     void RecalcControlPos();
     void UpdateDBDescriptions();
+    // The record's image reduced to a miniature in "Temp/" (made once, found afterwards).
+    QString MiniatureImageFile(int width);
+    void DeleteMiniatureImageFile();
+    // Fills the address of the current record from a postal-code lookup; any name may be empty.
+    void ConsultarCep(const QString& street, const QString& complement, const QString& cep, const QString& state,
+                      const QString& city, const QString& district);
 
     // Dataset event bridge.
     void DatasetBeforeOpen();

@@ -9,10 +9,13 @@
 #include "libDB.h"
 #include "libformat.h"
 #include "libcrypt.h"
+#include "libfiles.h"
 #include "libinifile.h"
 #include "libtrace.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 namespace {
 QByteArray fixture(const QString& name)
@@ -575,4 +578,36 @@ TEST_F(CaseDbTest, TimeFieldsDropSecondsAndReadOnlyModules)
     EXPECT_FALSE(r.Has(cekDatasetScroll));
     EXPECT_TRUE(r.Has(cekOpenDataset, 1));
     EXPECT_FALSE(GetFieldDisplayFormat(ro->FieldByName(QStringLiteral("TES_VALOR"))->GetField()).isEmpty());
+}
+
+TEST_F(CaseDbTest, MiniatureAndPostalCodePrompt)
+{
+    ASSERT_TRUE(insertWith([](TCaseForm* m) { m->SetFieldValueStr(QStringLiteral("TES_NOME"), QStringLiteral("Ana")); }));
+    EXPECT_EQ(mod_->MiniatureImageFile(100), QString());   // no image yet
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    exec(QStringLiteral("UPDATE TESTE SET TES_FOTO = :F"), {{QStringLiteral("F"), png}});
+    ASSERT_TRUE(mod_->OpenDataset());
+    const QString mini = mod_->MiniatureImageFile(100);
+    ASSERT_FALSE(mini.isEmpty());
+    EXPECT_EQ(mini, FileDirTemp() + QStringLiteral("TES_") + mod_->GetKeyValue() + QStringLiteral("_mini.png"));
+    ASSERT_TRUE(QFile::exists(mini));
+    EXPECT_EQ(QImage(mini).width(), 100);
+    EXPECT_EQ(mod_->MiniatureImageFile(300), mini);   // found, not made again
+    mod_->DeleteMiniatureImageFile();
+    EXPECT_FALSE(QFile::exists(mini));
+
+    // The postal-code prompt cancelled: nothing changes.
+    mod_->Dataset->Edit();
+    dialogs_->Clear();
+    dialogs_->QueueCancel();
+    mod_->ConsultarCep(QString(), QString(), QStringLiteral("TES_CEP"), QString(), QString(), QString());
+    ASSERT_EQ(dialogs_->Requests().size(), 1);
+    EXPECT_EQ(dialogs_->Requests().first().caption.toUpper(), QStringLiteral("CONSULTAR CEP"));
+    EXPECT_TRUE(mod_->GetFieldValueStr(QStringLiteral("TES_CEP")).isEmpty());
+    mod_->Dataset->Cancel();
 }
