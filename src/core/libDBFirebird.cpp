@@ -507,6 +507,20 @@ public:
     qint64 Execute(const std::vector<QVariant>& params, std::vector<QVariant>* returning) override
     {
         checkAlive();
+        // A statement that commits on its own and waited on a row that another transaction then
+        // changed and committed runs again on the committed row, as one statement would in a
+        // serial order (read-committed statement restart).
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return executeOnce(params, returning);
+            } catch (const EBVDatabaseError& e) {
+                if (a_->explicitTra || e.ErrorCode != isc_update_conflict || attempt >= 5) throw;
+            }
+        }
+    }
+
+    qint64 executeOnce(const std::vector<QVariant>& params, std::vector<QVariant>* returning)
+    {
         return fbCall([&]() -> qint64 {
             ITransaction* tra = a_->explicitTra;
             const bool own = tra == nullptr;
