@@ -146,7 +146,16 @@ struct PumpRun {
             }
         };
         try {
-            const QHash<QString, QString> targetCols = byUpperName(lines(target.GetFieldNames(targetTable)));
+            QHash<QString, QString> targetCols = byUpperName(lines(target.GetFieldNames(targetTable)));
+            // A computed column of the target takes no value: written, it would refuse every row.
+            bool ok = false;
+            const QString computed = target.GetFieldListValues(
+                QStringLiteral("SELECT RF.RDB$FIELD_NAME FROM RDB$RELATION_FIELDS RF "
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                               "WHERE RF.RDB$RELATION_NAME = :NOME AND F.RDB$COMPUTED_BLR IS NOT NULL"),
+                {{QStringLiteral("NOME"), targetTable}}, &ok);
+            if (!ok) RaiseError(target.LastError());
+            for (const QString& c : lines(computed)) targetCols.remove(TextUpperCase(TextTrim(c)));
             QStringList sourceCols, insertCols;
             for (const QString& c : lines(source.GetFieldNames(sourceTable)))
                 if (targetCols.contains(TextUpperCase(c))) {

@@ -72,7 +72,7 @@ protected:
     void makeSchema()
     {
         exec(src_, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
-                                  "FOTO BLOB SUB_TYPE BINARY, SO_ORIGEM INTEGER)"));
+                                  "FOTO BLOB SUB_TYPE BINARY, SO_ORIGEM INTEGER, NOME_UP VARCHAR(40))"));
         exec(src_, QStringLiteral("CREATE TABLE PRODUTO (COD VARCHAR(10) NOT NULL PRIMARY KEY, PRECO NUMERIC(15,2), "
                                   "CADASTRO TIMESTAMP)"));
         exec(src_, QStringLiteral("CREATE TABLE SO_NA_ORIGEM (ID INTEGER NOT NULL PRIMARY KEY)"));
@@ -83,7 +83,7 @@ protected:
 
         exec(tgt_, QStringLiteral("CREATE TABLE cliente_tmp (X INTEGER)"));   // a table the source lacks
         exec(tgt_, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
-                                  "FOTO BLOB SUB_TYPE BINARY, SO_DESTINO VARCHAR(5) DEFAULT 'def')"));
+                                  "FOTO BLOB SUB_TYPE BINARY, SO_DESTINO VARCHAR(5) DEFAULT 'def', NOME_UP COMPUTED BY (UPPER(NOME)))"));
         exec(tgt_, QStringLiteral("CREATE TABLE PRODUTO (COD VARCHAR(10) NOT NULL PRIMARY KEY, PRECO NUMERIC(15,2), "
                                   "CADASTRO TIMESTAMP)"));
         exec(tgt_, QStringLiteral("CREATE SEQUENCE GEN_CLIENTE"));
@@ -103,7 +103,7 @@ TEST_F(DBPumpTest, CopiesCommonTablesAndColumnsThenAdvancesGeneratorsAndRestores
     makeSchema();
     const QByteArray photo = bytes(5000, 7);
     for (int i = 1; i <= 150; ++i)
-        exec(src_, QStringLiteral("INSERT INTO CLIENTE VALUES (:ID, :NOME, :FOTO, 1)"),
+        exec(src_, QStringLiteral("INSERT INTO CLIENTE (ID, NOME, FOTO, SO_ORIGEM, NOME_UP) VALUES (:ID, :NOME, :FOTO, 1, 'x')"),
              {{QStringLiteral("ID"), i},
               {QStringLiteral("NOME"), QStringLiteral("Cliente %1 D'Ávila").arg(i)},
               {QStringLiteral("FOTO"), i == 2 ? QVariant() : QVariant(photo)}});
@@ -138,6 +138,8 @@ TEST_F(DBPumpTest, CopiesCommonTablesAndColumnsThenAdvancesGeneratorsAndRestores
     EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM CLIENTE")), 151);
     EXPECT_EQ(tgt_->GetValueString(QStringLiteral("SELECT NOME FROM CLIENTE WHERE ID = 1")), QStringLiteral("Cliente 1 D'Ávila"));
     EXPECT_EQ(tgt_->GetValueString(QStringLiteral("SELECT SO_DESTINO FROM CLIENTE WHERE ID = 150")), QStringLiteral("def"));
+    // A computed column of the target is left out.
+    EXPECT_EQ(tgt_->GetValueString(QStringLiteral("SELECT NOME_UP FROM CLIENTE WHERE ID = 1")), QStringLiteral("CLIENTE 1 D'ÁVILA"));
     // Left alone (its name was set by the target's trigger when it was written).
     EXPECT_EQ(tgt_->GetValueString(QStringLiteral("SELECT NOME FROM CLIENTE WHERE ID = 999")), QStringLiteral("TRIGGER"));
     EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM CLIENTE WHERE FOTO IS NULL")), 2);   // ids 2 and 999
@@ -264,4 +266,25 @@ TEST_F(DBPumpTest, ClonesShareOrCopyTheConnection)
     c->Connect();
     EXPECT_TRUE(c->Connected());
     c->Disconnect();
+}
+
+TEST_F(DBPumpTest, ATableThatCannotBeWrittenIsRecordedOnceAndTheCopyGoesOn)
+{
+    for (TBVDBManager* m : {src_, tgt_}) {
+        exec(m, QStringLiteral("CREATE TABLE SEMCHAVE (X INTEGER)"));
+        exec(m, QStringLiteral("CREATE TABLE COMCHAVE (ID INTEGER NOT NULL PRIMARY KEY)"));
+    }
+    for (int i = 1; i <= 3; ++i) {
+        exec(src_, QStringLiteral("INSERT INTO SEMCHAVE VALUES (:X)"), {{QStringLiteral("X"), i}});
+        exec(src_, QStringLiteral("INSERT INTO COMCHAVE VALUES (:X)"), {{QStringLiteral("X"), i}});
+    }
+    dialogs_->Clear();
+    src_->DataPump(*tgt_);
+    ASSERT_EQ(dialogs_->Requests().size(), 1) << dialogs_->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs_->Requests()[0].kind, TDialogKind::Warning);
+    EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM COMCHAVE")), 3);
+    const QStringList lines = QString::fromUtf8(readFile(QStringLiteral("Logs/datapump.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 7) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("TABELA: SEMCHAVE"));
+    EXPECT_EQ(lines[3], QStringLiteral("REGISTRO: 0"));
 }
