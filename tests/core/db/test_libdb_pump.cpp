@@ -190,9 +190,10 @@ TEST_F(DBPumpTest, RefusedRowsGoToTheErrorFileAndOneTableLeavesGeneratorsAlone)
 {
     makeSchema();
     exec(tgt_, QStringLiteral("ALTER TABLE PRODUTO ADD CONSTRAINT CK_PRECO CHECK (PRECO < 50)"));
-    exec(src_, QStringLiteral("INSERT INTO PRODUTO VALUES ('A', 10, NULL)"));
-    exec(src_, QStringLiteral("INSERT INTO PRODUTO VALUES ('B', 99, NULL)"));   // refused by the target
-    exec(src_, QStringLiteral("INSERT INTO PRODUTO VALUES ('C', 20, NULL)"));
+    // 1200 rows, two of them refused by the target (the 3rd and the 603rd), in different batches.
+    exec(src_, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1200) DO BEGIN "
+                              "INSERT INTO PRODUTO VALUES (LPAD(:I, 4, '0'), IIF(MOD(:I, 600) = 3, 99, 10), NULL); "
+                              "I = I + 1; END END"));
     exec(src_, QStringLiteral("INSERT INTO CLIENTE (ID, NOME) VALUES (1, 'x')"));
     writeFile(QStringLiteral("Logs/datapump.txt"), "old run\r\n");   // a previous run's file goes first
 
@@ -205,8 +206,9 @@ TEST_F(DBPumpTest, RefusedRowsGoToTheErrorFileAndOneTableLeavesGeneratorsAlone)
     EXPECT_EQ(dialogs_->LastText(), QStringLiteral("Cópia de base de dados finalizada, porém com erros!\r\n"
                                                    "Consulte o arquivo \"") +
                                         errorFile() + QStringLiteral("\" para mais detalhes!"));
-    EXPECT_EQ(tgt_->GetValueString(QStringLiteral("SELECT LIST(COD, ',') FROM (SELECT COD FROM PRODUTO ORDER BY COD)")),
-              QStringLiteral("A,C"));
+    EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")), 1198);
+    EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD IN ('0003', '0603')")), 0);
+    EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD IN ('0002', '0604', '1200')")), 3);
     // Only the named table; no generator moved.
     EXPECT_EQ(tgt_->GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM CLIENTE")), 0);
     EXPECT_EQ(tgt_->IncGenerator(QStringLiteral("GEN_CLIENTE"), 0), 5);
@@ -214,16 +216,18 @@ TEST_F(DBPumpTest, RefusedRowsGoToTheErrorFileAndOneTableLeavesGeneratorsAlone)
     EXPECT_EQ(triggerActive(QStringLiteral("TR_PRODUTO_OFF")), QStringLiteral("I"));
 
     const QStringList lines = QString::fromUtf8(readFile(QStringLiteral("Logs/datapump.txt"))).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 7) << lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(lines.size(), 13) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[6], QStringLiteral("ERRO COPIANDO TABELA!"));
+    EXPECT_EQ(lines[9], QStringLiteral("REGISTRO: 603"));
     EXPECT_EQ(lines[0], QStringLiteral("ERRO COPIANDO TABELA!"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^DATA/HORA: \\d\\d/\\d\\d/\\d{4} - \\d\\d:\\d\\d:\\d\\d$")).match(lines[1]).hasMatch())
         << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("TABELA: PRODUTO"));
-    EXPECT_EQ(lines[3], QStringLiteral("REGISTRO: 2"));
+    EXPECT_EQ(lines[3], QStringLiteral("REGISTRO: 3"));
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("MENSAGEM: ")) && lines[4].contains(QStringLiteral("CK_PRECO")))
         << lines[4].toStdString();
     EXPECT_EQ(lines[5], QString(42, QLatin1Char('-')));
-    EXPECT_EQ(lines[6], QString());
+    EXPECT_EQ(lines[12], QString());
 }
 
 TEST_F(DBPumpTest, ClonesShareOrCopyTheConnection)
