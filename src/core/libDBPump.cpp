@@ -1,11 +1,10 @@
 // Database copy (DataPump) and the cloned managers and connections that a second database or
 // another thread works through.
-#include "libDBPump.h"
-
 #include "libDB.h"
 #include "libDBMetadata.h"
 #include "libDateTime.h"
 #include "libDialogSeam.h"
+#include "libProgress.h"
 #include "libText.h"
 #include "libfiles.h"
 #include "libformat.h"
@@ -14,7 +13,6 @@
 #include <QHash>
 #include <QScopeGuard>
 
-#include <mutex>
 #include <optional>
 
 using db_detail::metaGuard;
@@ -28,39 +26,28 @@ constexpr int kBatchRows = 500;
 // The progress text changes every this many rows.
 constexpr int kProgressEvery = 100;
 
-std::mutex gProgressMutex;
-TBVDataPumpProgressFactory gProgressFactory;
-
-// The progress of one copy: the installed window, or nothing.
+// The progress of one copy, closed in every case.
 class Progress {
 public:
-    Progress()
-    {
-        TBVDataPumpProgressFactory factory;
-        {
-            std::lock_guard lock(gProgressMutex);
-            factory = gProgressFactory;
-        }
-        if (factory) p_ = factory();
-    }
+    Progress() : p_(CreateProgress()) {}
     ~Progress() { Finish(); }
     void Start(const QString& caption, int maximum)
     {
-        if (p_) p_->StartProgress(caption, true, maximum);
+        p_->StartProgress(caption, true, maximum);
         open_ = true;
     }
     void Status(const QString& text, int position)
     {
-        if (p_ && open_) p_->StatusProgress(text, position);
+        if (open_) p_->StatusProgress(text, position);
     }
     void Finish()
     {
-        if (p_ && open_) p_->FinishProgress();
+        if (open_) p_->FinishProgress();
         open_ = false;
     }
 
 private:
-    std::unique_ptr<TBVDataPumpProgress> p_;
+    std::unique_ptr<TBVProgress> p_;
     bool open_ = false;
 };
 
@@ -222,12 +209,6 @@ struct PumpRun {
 };
 
 }   // namespace
-
-void SetDataPumpProgressFactory(TBVDataPumpProgressFactory factory)
-{
-    std::lock_guard lock(gProgressMutex);
-    gProgressFactory = std::move(factory);
-}
 
 // =============================================================================================
 // Database copy

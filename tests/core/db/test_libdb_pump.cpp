@@ -4,28 +4,13 @@
 #include "testsupport.h"
 
 #include "libDB.h"
-#include "libDBPump.h"
+#include "libProgress.h"
 #include "libfiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 namespace {
-
-QStringList gProgress;
-
-class RecordingPumpProgress : public TBVDataPumpProgress {
-public:
-    void StartProgress(const QString& caption, bool withBar, int maximum) override
-    {
-        gProgress << QStringLiteral("START %1 %2 %3").arg(caption).arg(withBar).arg(maximum);
-    }
-    void StatusProgress(const QString& text, int position) override
-    {
-        gProgress << QStringLiteral("STATUS %1 @%2").arg(text).arg(position);
-    }
-    void FinishProgress() override { gProgress << QStringLiteral("FINISH"); }
-};
 
 QByteArray bytes(int size, int seed)
 {
@@ -47,12 +32,10 @@ protected:
         ASSERT_TRUE(target_->Ok()) << target_->Error().toStdString();
         src_ = &source_->Manager();
         tgt_ = &target_->Manager();
-        gProgress.clear();
-        SetDataPumpProgressFactory([] { return std::make_unique<RecordingPumpProgress>(); });
+        ProgressLogClear();
     }
     void TearDown() override
     {
-        SetDataPumpProgressFactory(nullptr);
         source_.reset();
         target_.reset();
         MercatorTest::TearDown();
@@ -159,11 +142,10 @@ TEST_F(DBPumpTest, CopiesCommonTablesAndColumnsThenAdvancesGeneratorsAndRestores
     EXPECT_EQ(triggerActive(QStringLiteral("TR_PRODUTO_OFF")), QStringLiteral("I"));
 
     // Progress: the total counts the copied tables only; every 100th row visited, counted across tables.
-    EXPECT_EQ(gProgress.value(0), QStringLiteral("START Copiando base de dados 1 210"));
-    EXPECT_EQ(gProgress.value(1), QStringLiteral("STATUS Copiando registro 100 da tabela CLIENTE (total: 100 de 210) @100"));
-    EXPECT_EQ(gProgress.value(2), QStringLiteral("STATUS Copiando registro 50 da tabela PRODUTO (total: 200 de 210) @200"));
-    EXPECT_EQ(gProgress.value(3), QStringLiteral("FINISH"));
-    EXPECT_EQ(gProgress.size(), 4);
+    EXPECT_EQ(ProgressLog(), (QStringList{QStringLiteral("START Copiando base de dados 210"),
+                                          QStringLiteral("STATUS Copiando registro 100 da tabela CLIENTE (total: 100 de 210) 100"),
+                                          QStringLiteral("STATUS Copiando registro 50 da tabela PRODUTO (total: 200 de 210) 200"),
+                                          QStringLiteral("FINISH")}));
 }
 
 TEST_F(DBPumpTest, RowsWithLargeBlobsTravelWhole)
