@@ -7,7 +7,9 @@
 #include "libDBDataset.h"
 #include "libDBDriver.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -130,6 +132,36 @@ public:
     int RecordCountFromDataset(TBVDataset* dataset, const QString& fieldName);
     int AutoIncrementField(const QString& fieldName, const QString& tableName, int maxLength);
 
+    // -- metadata, triggers, generators, server clock and record copy (libDBMetadata.cpp) --
+    // Name lists: one trimmed name a line, each followed by CR LF. Names are compared exactly
+    // as stored (upper case for unquoted names).
+    QString GetTableNames();
+    QString GetFieldNames(const QString& tableName);
+    QString GetKeyFieldNames(const QString& tableName);   // primary key columns, in key order
+    QString GetGeneratorNames();
+    bool TableExists(const QString& tableName);
+    bool FieldExists(const QString& fieldName, const QString& tableName);
+    bool TriggerExists(const QString& triggerName);
+    // Switches the user table triggers of a table (all tables when empty) off, remembering which
+    // were active, or on again, restoring exactly those (all of them without a record).
+    void EnableTriggers(bool active, const QString& tableName = QString());
+    qint64 IncGenerator(const QString& generatorName, qint64 increment);
+    TDateTime CurrentDate();
+    TDateTime CurrentTime();
+    void ReopenDataset(TBVDataset* dataset);
+    QString UpdateOrInsert(TBVDataset* dataset, const QStringList& excluded = {});
+    QString CloneRecordToStr(TBVDataset* dataset, const QStringList& excluded = {});
+    void CloneStrToRecord(TBVDataset* dataset, const QStringList& excluded, const QString& text);
+    QString GetFieldValuesFromDataset(TBVDataset* dataset);
+
+    // -- database copy and cloned connections (libDBPump.cpp) --
+    // Copies every table of this database (or the one named) into the target's same tables.
+    void DataPump(TBVDBManager& target, const QString& tableName = QString());
+    // A manager over the same connection object with every setting copied (null on failure).
+    static std::unique_ptr<TBVDBManager> CloneDatamanager(const TBVDBManager& manager);
+    // A new, unconnected connection with every setting of the given one (null on failure).
+    static std::shared_ptr<TBVConnection> CloneConnection(const TBVConnection& connection);
+
 private:
     friend class TFormConexao;
     template <class T, class F>
@@ -140,6 +172,8 @@ private:
     bool runDialog(int mode);
     QString lastError_;
     bool failed_ = false;
+    // Active state of each trigger switched off by EnableTriggers, by trigger name.
+    QHash<QString, bool> triggerStates_;
 };
 
 // ---------------------------------------------------------------------------------------------
