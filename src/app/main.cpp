@@ -25,7 +25,7 @@
 int main(int argc, char* argv[])
 {
     // Qt needs its application object before the executable's path and the focus signals exist.
-    QApplication app(argc, argv);
+    TBVApplication app(argc, argv);
     QApplication::setApplicationName(QString());
     ApplicationSetArguments(app.arguments().mid(1));
     SetDialogProvider(std::make_shared<TBVGuiDialogProvider>());

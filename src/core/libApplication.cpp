@@ -63,3 +63,13 @@ int StartDelayFromArguments(QString* invalid)
     }
     return seconds;
 }
+
+bool TBVApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        trace_detail::reportCurrent(trace_detail::Where(std::source_location::current(), "ApplicationProperties1Exception"), false);
+    }
+    return false;
+}

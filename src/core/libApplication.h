@@ -1,5 +1,6 @@
 #pragma once
 // Start-up services: the command-line words and a delay that keeps windows alive.
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +20,11 @@ TStartMode StartModeFromArguments();
 // The "DELAY=" seconds of the arguments (the last one wins); 0 for none. 'invalid' receives the
 // text of a last value that is not a whole number.
 int StartDelayFromArguments(QString* invalid = nullptr);
+
+// The application object. Exceptions that reach the message loop are logged and shown through the
+// trace log's handler (the silent abort stays silent) instead of ending the program.
+class TBVApplication : public QApplication {
+public:
+    TBVApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -33,3 +33,28 @@ QDateTime DateTimeToQ(TDateTime v) { return QDateTime(DateToQ(v), TimeToQ(v)); }
 
 TDateTime Now() { return DateTimeFromQ(QDateTime::currentDateTime()); }
 TDateTime Date() { return DateFromQ(QDate::currentDate()); }
+
+TDateTime EncodeDate(int year, int month, int day) { return DateFromQ(QDate(year, month, day)); }
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec) { return TimeFromQ(QTime(hour, minute, second, msec)); }
+
+void DecodeDate(TDateTime v, int& year, int& month, int& day)
+{
+    const QDate d = DateToQ(v);
+    year = d.year();
+    month = d.month();
+    day = d.day();
+}
+
+void DecodeTime(TDateTime v, int& hour, int& minute, int& second, int& msec)
+{
+    const QTime t = TimeToQ(v);
+    hour = t.hour();
+    minute = t.minute();
+    second = t.second();
+    msec = t.msec();
+}
+
+int DaysInAMonth(int year, int month) { return QDate(year, month, 1).daysInMonth(); }
+
+TDateTime DateOf(TDateTime v) { return std::trunc(v); }

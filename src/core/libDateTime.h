@@ -14,3 +14,12 @@ QDate DateToQ(TDateTime v);
 QTime TimeToQ(TDateTime v);
 TDateTime Now();
 TDateTime Date();
+
+// Calendar helpers over the date-time value (Gregorian calendar; the fraction is the time of day).
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+void DecodeDate(TDateTime v, int& year, int& month, int& day);
+void DecodeTime(TDateTime v, int& hour, int& minute, int& second, int& msec);
+int DaysInAMonth(int year, int month);
+// The whole date of a value: its time of day dropped.
+TDateTime DateOf(TDateTime v);

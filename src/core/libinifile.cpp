@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
+
+#include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +197,73 @@ void setValue(const QString& file, const QString& section, const QString& key, c
     doc.set(section, key, value);
     saveDoc(path, doc);
 }
+}
+
+namespace {
+// A parsed read-only file: the first section of each name, and in it the first value of each key,
+// as IniDoc's own lookups find them (names compared without case).
+struct IniIndex {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool exists = false;
+    QHash<QString, QHash<QString, QString>> values;
+};
+
+std::shared_ptr<const IniIndex> cachedIndex(const QString& path)
+{
+    static std::mutex m;
+    static QHash<QString, std::shared_ptr<const IniIndex>> cache;
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    std::lock_guard lock(m);
+    auto it = cache.constFind(path);
+    if (it != cache.constEnd()) {
+        const IniIndex& c = **it;
+        if (!exists && !c.exists) return *it;
+        if (exists && c.exists && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+            c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return *it;
+    }
+    auto idx = std::make_shared<IniIndex>();
+    IniDoc doc;
+    idx->exists = exists && loadDoc(path, doc);
+    if (idx->exists) {
+        idx->dev = st.st_dev;
+        idx->ino = st.st_ino;
+        idx->size = st.st_size;
+        idx->mtime = st.st_mtim;
+        QSet<QString> seen;
+        QHash<QString, QString>* current = nullptr;
+        for (const IniLine& l : doc.lines) {
+            if (l.type == IniLine::Section) {
+                const QString name = l.section.toCaseFolded();
+                current = seen.contains(name) ? nullptr : &idx->values[name];
+                seen.insert(name);
+            } else if (l.type == IniLine::Key && current) {
+                const QString key = l.key.toCaseFolded();
+                if (!current->contains(key)) current->insert(key, l.value);
+            }
+        }
+    }
+    cache.insert(path, idx);
+    return idx;
+}
+}
+
+QString IniLoadStringCached(const QString& file, const QString& section, const QString& key, const QString& def)
+{
+    return guardedNoDepth(QString(), [&] {
+        const auto idx = cachedIndex(checkedPath(file));
+        const auto sec = idx->values.constFind(section.toCaseFolded());
+        QString v = def;
+        if (sec != idx->values.constEnd()) {
+            const auto val = sec->constFind(key.toCaseFolded());
+            if (val != sec->constEnd()) v = *val;
+        }
+        return unescape(v);
+    });
 }
 
 bool IniWriteRaw(const QString& path, const QByteArray& content, bool ownerOnly)

@@ -31,3 +31,7 @@ QVariant IniMemoryLoad(const QString& text, const QString& section, const QStrin
 
 // Writes a whole file (owner-only when asked), replacing it atomically. Used for protected settings.
 bool IniWriteRaw(const QString& path, const QByteArray& content, bool ownerOnly = false);
+
+// IniLoadString for large read-only data files looked up many times: the file is parsed once and
+// kept while its identity, size and time stamp stay the same. Same answers as IniLoadString.
+QString IniLoadStringCached(const QString& file, const QString& section, const QString& key, const QString& def);

@@ -1,3 +1,4 @@
+#include "libApplication.h"
 #include "libfiles.h"
 #include "libformat.h"
 #include "libinifile.h"
@@ -172,4 +173,27 @@ TEST_F(TraceTest, RoutineNamesComeFromSignatures)
     EXPECT_EQ(TraceRoutineName("QString FileRead(const QString&)"), QStringLiteral("FileRead"));
     EXPECT_EQ(TraceRoutineName("T guarded(T, F&&, std::source_location) [with T = int]"), QStringLiteral("guarded"));
     EXPECT_EQ(TraceUnitName("/a/b/uniDataVenda.cpp"), QStringLiteral("uniDataVenda"));
+}
+
+TEST_F(TraceTest, ExceptionsReachingTheMessageLoopAreReported)
+{
+    class Thrower : public QObject {
+    public:
+        bool abort = false;
+        bool event(QEvent*) override
+        {
+            if (abort) Abort();
+            RaiseError(QStringLiteral("no laço"));
+        }
+    };
+    auto* app = static_cast<TBVApplication*>(QCoreApplication::instance());
+    ASSERT_NE(dynamic_cast<TBVApplication*>(QCoreApplication::instance()), nullptr);
+    Thrower t;
+    QEvent e(QEvent::User);
+    app->notify(&t, &e);
+    ASSERT_EQ(dialogs_->Requests().size(), 1);
+    EXPECT_TRUE(dialogs_->LastText().contains(QStringLiteral("MENSAGEM: \"no laço\"")));
+    t.abort = true;
+    app->notify(&t, &e);
+    EXPECT_EQ(dialogs_->Requests().size(), 1);
 }

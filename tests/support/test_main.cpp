@@ -1,5 +1,6 @@
 // Test entry point: a QApplication on the offscreen platform, Brazilian formats whatever the
 // system locale, then GoogleTest.
+#include "libApplication.h"
 #include "libformat.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TBVApplication app(argc, argv);
     FormatSetBrazilian();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
