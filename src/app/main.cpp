@@ -104,5 +104,6 @@ int main(int argc, char* argv[])
     ApplyThemeObject().EndTheme();
     window.reset();
     delete dados;
+    FirebirdClearSettings();
     return code;
 }
