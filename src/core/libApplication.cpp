@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 QStringList gArgs;
 }
@@ -73,3 +75,15 @@ bool TBVApplication::notify(QObject* receiver, QEvent* event)
     }
     return false;
 }
+
+namespace {
+std::atomic<bool> gTerminated{false};
+}
+
+void ApplicationTerminate()
+{
+    gTerminated = true;
+}
+
+bool ApplicationTerminated() { return gTerminated; }
+void ApplicationResetTerminated() { gTerminated = false; }

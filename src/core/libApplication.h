@@ -28,3 +28,9 @@ public:
     TBVApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The request to end the program (the classic application object's Terminate). The start-up
+// sequence tests the flag between its steps.
+void ApplicationTerminate();
+bool ApplicationTerminated();
+void ApplicationResetTerminated();   // tests

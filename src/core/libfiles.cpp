@@ -5,6 +5,7 @@
 #include "libtrace.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -315,5 +316,17 @@ void FileCreateDesktopShortcut(const QString& target, const QString& arguments, 
         f.write(text.toUtf8());
         f.close();
         f.setPermissions(f.permissions() | QFile::ExeOwner);
+    });
+}
+
+QString FileSha256(const QString& fileName)
+{
+    return guardedNoDepth(QString(), [&] {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            RaiseError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(fileName, f.errorString()));
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        if (!h.addData(&f)) RaiseError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(fileName));
+        return QString::fromLatin1(h.result().toHex());
     });
 }
