@@ -130,6 +130,19 @@ public:
     int RecordCountFromDataset(TBVDataset* dataset, const QString& fieldName);
     int AutoIncrementField(const QString& fieldName, const QString& tableName, int maxLength);
 
+    // -- metadata (libDBMetadata.cpp) --
+    // Name lists: one name a line, each followed by CR LF, trimmed, in the server's order.
+    QString GetTableNames();
+    QString GetFieldNames(const QString& tableName);
+    // The fields of every constraint whose index bears the constraint's name, one line per segment.
+    QString GetKeyFieldNames(const QString& tableName);
+    QString GetGeneratorNames();
+    bool TableExists(const QString& tableName);
+    bool FieldExists(const QString& fieldName, const QString& tableName);
+    bool TriggerExists(const QString& triggerName);
+    // Re-creates the triggers of a table (every table when empty) as active or inactive.
+    void EnableTriggers(bool active, const QString& tableName);
+
 private:
     friend class TFormConexao;
     template <class T, class F>
