@@ -11,6 +11,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -20,6 +24,45 @@ QString gTemplatePath;
 QString gTemplateError;
 qint64 gTemplateMs = 0;
 bool gTemplateTried = false;
+
+// The template is shared by the test processes of one build: its name carries a digest of the
+// scripts and of the test program (so a rebuild or a changed script makes a new one).
+QString SharedTemplatePath()
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    const QDir source(SourceDir() + QStringLiteral("/data/SQL"));
+    for (const QString& f : source.entryList(QDir::Files, QDir::Name)) {
+        h.addData(f.toUtf8());
+        QFile file(source.filePath(f));
+        if (file.open(QIODevice::ReadOnly)) h.addData(file.readAll());
+    }
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    h.addData(exe.absoluteFilePath().toUtf8());
+    h.addData(QByteArray::number(exe.lastModified().toMSecsSinceEpoch()));
+    return QDir::tempPath() + QStringLiteral("/mercator-schema-") + QString::fromLatin1(h.result().toHex().left(16))
+           + QStringLiteral(".fdb");
+}
+
+void BuildTemplate();
+
+void SharedTemplate()
+{
+    gTemplateTried = true;
+    const QString shared = SharedTemplatePath();
+    QLockFile lock(shared + QStringLiteral(".lock"));
+    lock.setStaleLockTime(5 * 60 * 1000);
+    if (!lock.lock()) return BuildTemplate();
+    if (QFileInfo::exists(shared)) {
+        gTemplatePath = shared;
+        return;
+    }
+    BuildTemplate();
+    if (gTemplatePath.isEmpty()) return;
+    // Published under its final name only when whole.
+    const QString partial = shared + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (QFile::copy(gTemplatePath, partial) && QFile::rename(partial, shared)) gTemplatePath = shared;
+}
 
 void BuildTemplate()
 {
@@ -72,7 +115,7 @@ void SchemaDbPrepareEngine() { FirebirdTestEnvironment(); }
 QString SchemaTemplatePath()
 {
     SchemaDbPrepareEngine();
-    if (!gTemplateTried) BuildTemplate();
+    if (!gTemplateTried) SharedTemplate();
     return gTemplatePath;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Databases built from the real schema scripts of data/SQL. The template is built once per test
-// process (creation, scripts, descriptions, audit and synchronisation triggers, completion mark:
-// the data module's own steps) and copied for each test. Tests that load the Firebird engine
+// Databases built from the real schema scripts of data/SQL. The template is built once (creation,
+// scripts, descriptions, audit and synchronisation triggers, completion mark: the data module's
+// own steps), kept in the temporary folder under a digest of the scripts and of the test program,
+// shared by the test processes of that build, and copied for each test. Tests that load the Firebird engine
 // only (tests/<layer>/db/).
 #include "datamodule.h"
 #include "libDB.h"
@@ -18,7 +19,7 @@ void SchemaDbPrepareEngine();
 // SchemaTemplateError).
 QString SchemaTemplatePath();
 QString SchemaTemplateError();
-// Milliseconds the template took to build (0 before it was built).
+// Milliseconds the template took to build (0 when it was not built by this process).
 qint64 SchemaTemplateBuildMs();
 // A manager connected to a database file with the embedded engine.
 std::unique_ptr<TBVDBManager> SchemaDbManager(const QString& fileName);
