@@ -8,6 +8,7 @@
 #include "formTools.h"
 #include "libApplication.h"
 #include "libDialogs.h"
+#include "libForms.h"
 #include "libInterface.h"
 #include "libfiles.h"
 #include "libfirebird.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString());
     ApplicationSetArguments(app.arguments().mid(1));
     SetDialogProvider(std::make_shared<TBVGuiDialogProvider>());
+    FormsInstall();
 
     // 1. Folders of the install root.
     FileDirInit();
@@ -104,5 +106,6 @@ int main(int argc, char* argv[])
     ApplyThemeObject().EndTheme();
     window.reset();
     delete dados;
+    FirebirdClearSettings();
     return code;
 }

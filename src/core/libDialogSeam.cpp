@@ -81,30 +81,47 @@ QVariant DialogAsk(const TDialogRequest& request)
 }
 
 namespace {
-void message(TDialogKind kind, const QString& text, const QString& mark, const QString& sound = QString())
+void message(TDialogKind kind, const QString& text, const QString& mark, const char* sound, const char* routine)
 {
     TDialogRequest r;
     r.kind = kind;
     r.text = text;
-    r.sound = sound;
+    r.name = QString::fromLatin1(routine);
+    r.sound = QString::fromLatin1(sound);
     DialogAsk(r);
-    TraceMessage(QString(), QString(), QString(), mark + text);
+    TraceMessage(QStringLiteral("libdialogs"), QString(), QString::fromLatin1(routine), mark + text);
 }
-bool question(TDialogKind kind, const QString& text, const QString& sound = QString())
+bool question(TDialogKind kind, const QString& text, const char* sound, const char* routine)
 {
     TDialogRequest r;
     r.kind = kind;
     r.text = text;
-    r.sound = sound;
+    r.name = QString::fromLatin1(routine);
+    r.sound = QString::fromLatin1(sound);
     r.defaultAnswer = false;
-    const bool yes = DialogAsk(r).toBool();
-    TraceMessage(QString(), QString(), QString(), QStringLiteral("MENSAGEM DE INTERROGAÇÃO: ") + text);
+    const QVariant answer = DialogAsk(r);
+    // A scripted answer may also be a map of values (a question with choices); it confirms.
+    const bool yes = answer.typeId() == QMetaType::QVariantMap ? true : answer.toBool();
+    TraceMessage(QStringLiteral("libdialogs"), QString(), QString::fromLatin1(routine),
+                 QStringLiteral("MENSAGEM DE INTERROGAÇÃO: ") + text);
     return yes;
 }
 }
 
-void DialogError(const QString& text) { message(TDialogKind::Error, text, QStringLiteral("MENSAGEM DE ERRO: ")); }
-void DialogWarning(const QString& text) { message(TDialogKind::Warning, text, QStringLiteral("MENSAGEM DE AVISO: ")); }
-void DialogInfo(const QString& text) { message(TDialogKind::Info, text, QStringLiteral("MENSAGEM DE INFORMAÇÃO: ")); }
-bool DialogQuestion(const QString& text) { return question(TDialogKind::Question, text); }
-bool DialogQuestionWarn(const QString& text) { return question(TDialogKind::QuestionWarn, text); }
+void DialogError(const QString& text)
+{
+    message(TDialogKind::Error, text, QStringLiteral("MENSAGEM DE ERRO: "), "error.wav", "DialogError");
+}
+void DialogWarning(const QString& text)
+{
+    message(TDialogKind::Warning, text, QStringLiteral("MENSAGEM DE AVISO: "), "warning.wav", "DialogWarning");
+}
+void DialogInfo(const QString& text)
+{
+    message(TDialogKind::Info, text, QStringLiteral("MENSAGEM DE INFORMAÇÃO: "), "info.wav", "DialogInfo");
+}
+bool DialogQuestion(const QString& text) { return question(TDialogKind::Question, text, "question.wav", "DialogQuestion"); }
+bool DialogQuestionWarn(const QString& text)
+{
+    return question(TDialogKind::QuestionWarn, text, "warning.wav", "DialogQuestionWarn");
+}

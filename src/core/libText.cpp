@@ -417,3 +417,13 @@ QString TextTruncate(const QString& s, int count)
     const QString cut = TextCopy(s, 1, count);
     return TextTrim(s) != TextTrim(cut) ? cut + QStringLiteral("...") : cut;
 }
+
+QStringList TextLines(const QString& s)
+{
+    QString t = s;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList ls = t.split(QLatin1Char('\n'));
+    if (!ls.isEmpty() && ls.last().isEmpty()) ls.removeLast();
+    return ls;
+}

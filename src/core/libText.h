@@ -18,6 +18,8 @@ QString TextUpperCase(const QString& s);
 QString TextLowerCase(const QString& s);
 // Removes characters with codes up to 32 at both ends.
 QString TextTrim(const QString& s);
+// The lines of a text as a string list reads them (CR LF, LF or CR; no empty line after a final break).
+QStringList TextLines(const QString& s);
 // Removes count characters of s from position start on. Nothing changes when start < 1, start is
 // beyond the last character or count is 0; a negative or too large count removes to the end.
 void TextDelete(QString& s, int start, int count);

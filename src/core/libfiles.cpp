@@ -5,6 +5,7 @@
 #include "libtrace.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -51,16 +52,6 @@ QStringList splitFolders(const QString& path, QString& drive)
 }
 
 QString withSlash(const QString& p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); }
-
-QStringList textLines(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList ls = t.split(QLatin1Char('\n'));
-    if (!ls.isEmpty() && ls.last().isEmpty()) ls.removeLast();
-    return ls;
-}
 
 QString joinLines(const QStringList& ls)
 {
@@ -176,13 +167,13 @@ QString FileRead(const QString& fileName)
         if (!f.exists()) return QString();
         if (!f.open(QIODevice::ReadOnly))
             RaiseError(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(fileName, f.errorString()));
-        return joinLines(textLines(FileDecode(f.readAll())));
+        return joinLines(TextLines(FileDecode(f.readAll())));
     });
 }
 
 void FileWrite(const QString& fileName, const QString& text)
 {
-    guardedNoDepth([&] { writeLines(fileName, textLines(text)); });
+    guardedNoDepth([&] { writeLines(fileName, TextLines(text)); });
 }
 
 void FileWriteAdd(const QString& fileName, const QString& text, int limit)
@@ -193,10 +184,10 @@ void FileWriteAdd(const QString& fileName, const QString& text, int limit)
         if (f.exists()) {
             if (!f.open(QIODevice::ReadOnly))
                 RaiseError(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(fileName, f.errorString()));
-            ls = textLines(FileDecode(f.readAll()));
+            ls = TextLines(FileDecode(f.readAll()));
             f.close();
         }
-        ls = textLines(joinLines(ls) + text);
+        ls = TextLines(joinLines(ls) + text);
         if (limit > 0) {
             qint64 total = 0;
             for (const auto& l : ls) total += TextLength(l) + 2;
@@ -325,5 +316,17 @@ void FileCreateDesktopShortcut(const QString& target, const QString& arguments, 
         f.write(text.toUtf8());
         f.close();
         f.setPermissions(f.permissions() | QFile::ExeOwner);
+    });
+}
+
+QString FileSha256(const QString& fileName)
+{
+    return guardedNoDepth(QString(), [&] {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            RaiseError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(fileName, f.errorString()));
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        if (!h.addData(&f)) RaiseError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(fileName));
+        return QString::fromLatin1(h.result().toHex());
     });
 }

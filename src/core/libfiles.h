@@ -43,3 +43,5 @@ bool FileInUse(const QString& fileName);
 bool FileDeleteDir(const QString& folder);
 // A freedesktop launcher (".desktop") on the user's desktop folder.
 void FileCreateDesktopShortcut(const QString& target, const QString& arguments, const QString& name);
+// SHA-256 of a file's bytes as 64 lower-case hexadecimal digits; empty when it cannot be read.
+QString FileSha256(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "libinifile.h"
 
+#include "libText.h"
 #include "libfiles.h"
 #include "libformat.h"
 #include "libtrace.h"
@@ -48,12 +49,7 @@ struct IniDoc {
 
     void parse(const QString& text)
     {
-        QString t = text;
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QStringList ls = t.split(QLatin1Char('\n'));
-        if (!ls.isEmpty() && ls.last().isEmpty()) ls.removeLast();
-        for (const QString& l : ls) lines << parseLine(l);
+        for (const QString& l : TextLines(text)) lines << parseLine(l);
     }
 
     // Index range [begin,end) of the section's body; begin = -1 when missing.

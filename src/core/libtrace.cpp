@@ -62,14 +62,6 @@ void append(const QString& line)
     }
 }
 
-QStringList linesOf(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.split(QLatin1Char('\n'));
-}
-
 QString joinCrLf(const QStringList& ls) { return ls.join(QLatin1String("\r\n")); }
 
 void dropToLimit(QStringList& ls, qint64 limit)
@@ -93,9 +85,9 @@ void dump(const QString& unit)
         if (f.exists() && f.open(QIODevice::ReadOnly)) text = TextTrim(FileDecode(f.readAll()));
     }
     QStringList ls;
-    if (!text.isEmpty()) ls = linesOf(text);
+    if (!text.isEmpty()) ls = TextLines(text);
     ls << QStringLiteral("###### DESPEJO DE MEMÓRIA INICIADO EM ") + shortStamp(now) + QStringLiteral(" ######");
-    ls << linesOf(TextTrim(joinCrLf(gBuffer)));
+    ls << TextLines(TextTrim(joinCrLf(gBuffer)));
     ls << QStringLiteral("###### DESPEJO DE MEMÓRIA FINALIZADO EM ") + shortStamp(now) + QStringLiteral(" ######");
     dropToLimit(ls, kUnitFileLimit);
     gBuffer.clear();
@@ -189,7 +181,7 @@ void TraceStartupLine(const QString& text, int level)
         if (!t.isEmpty()) t += QLatin1String("\r\n");
     }
     t += date + QStringLiteral(" - ") + time + QStringLiteral(" - ") + text;
-    QStringList ls = linesOf(t);
+    QStringList ls = TextLines(t);
     dropToLimit(ls, kBufferLimit);
     gStartupText = TextTrim(joinCrLf(ls));
     if (level == 2) {

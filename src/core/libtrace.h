@@ -120,3 +120,29 @@ void guardedNoDepth(F&& body, const std::source_location loc = std::source_locat
         trace_detail::reportCurrent(trace_detail::Where(loc), false);
     }
 }
+
+// Untraced routine of a unit whose log name differs from its source file's name
+// ("libinternet" for libInternet.cpp): the handler reports under the given unit.
+template <class T, class F>
+T guardedNoDepthUnit(const char* unit, T def, F&& body, const std::source_location loc = std::source_location::current())
+{
+    try {
+        return body();
+    } catch (...) {
+        trace_detail::Where w(loc);
+        w.unit = QString::fromUtf8(unit);
+        trace_detail::reportCurrent(w, false);
+    }
+    return def;
+}
+template <class F>
+void guardedNoDepthUnit(const char* unit, F&& body, const std::source_location loc = std::source_location::current())
+{
+    try {
+        body();
+    } catch (...) {
+        trace_detail::Where w(loc);
+        w.unit = QString::fromUtf8(unit);
+        trace_detail::reportCurrent(w, false);
+    }
+}

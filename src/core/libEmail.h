@@ -1,0 +1,59 @@
+#pragma once
+// E-mail from the workstation's SMTP account ("Configura/email.ini", section "email"), with the
+// last-used subject and text of each kind of mail in sections "envio_" + template name.
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The message handed to the SMTP client.
+struct TBVMail {
+    QString From;        // sender address
+    QString FromName;    // sender display name
+    QString Host;
+    QString Port;
+    QString Username;
+    QString Password;
+    bool SetSSL = false;   // implicit TLS (smtps)
+    bool SetTLS = false;   // STARTTLS required
+    QString Subject;
+    QStringList Recipients;
+    bool IsHTML = false;
+    QString Body;
+    QString AltBody;
+    QStringList Attachments;   // files, each sent with the disposition "attachment"
+};
+
+// Builds the MIME text of a message (headers encoded per RFC 2047, a UTF-8 text/plain body).
+QByteArray MailBuildMime(const TBVMail& mail);
+// Sends over SMTP: "ssl" implicit TLS, "tls" STARTTLS required, neither: STARTTLS whenever the
+// server offers it. The server's certificate is always verified. False with the failure's text.
+bool MailSmtpSend(const TBVMail& mail, QString& error);
+// A CA file trusted instead of the system's (tests with a throwaway certificate); empty: system.
+void MailSetCaFile(const QString& file);
+
+// The dialog of both uses: settings (Configurar) or sending.
+class TFormEmail {
+public:
+    bool Configurar = false;
+    TBVMail* Mail = nullptr;
+    QString Destinatario;
+    QString Assunto;
+    QString Mensagem;
+
+    bool Execute();
+    virtual ~TFormEmail() = default;
+protected:
+    virtual bool ValidForm(const QVariantMap& values);
+    virtual QVariantMap CreateControls();
+    virtual void Confirmed(const QVariantMap& values);
+    virtual void Canceled(const QVariantMap& values);
+};
+
+// The subject and text that the last sending dialog ended with.
+extern QString UltimoAssunto;
+extern QString UltimaMensagem;
+
+bool EmailConfigurado();
+void MailConfigura();
+void MailEnviar(const QString& Destinatario, const QString& Modelo, const QStringList& Anexos);
+void MailEnviar(const QString& Destinatario, const QString& Assunto, const QString& Mensagem, const QStringList& Anexos);
