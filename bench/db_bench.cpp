@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace {
@@ -66,6 +68,9 @@ Env& env()
     return *e;
 }
 
+// The machine may be busy: the fastest of several runs is the figure compared.
+double minOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 const QString kSelect = QStringLiteral(
     "SELECT CLI_CODIGO, CLI_NOME, CLI_FANTASIA, CLI_ENDERECO, CLI_CIDADE, CLI_EMAIL, CLI_LIMITE, CLI_SALDO, "
     "CLI_NASCIMENTO, CLI_ALTERADO FROM CLIENTE ORDER BY CLI_CODIGO");
@@ -82,7 +87,7 @@ void BM_FetchAll_subject(benchmark::State& state)
         benchmark::DoNotOptimize(q->RecordCount());
     }
 }
-BENCHMARK(BM_FetchAll_subject)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FetchAll_subject)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ComputeStatistics("min", minOf);
 
 struct DirectRow {
     QString key, nome, fantasia, endereco, cidade, email;
@@ -161,7 +166,7 @@ void BM_FetchAll_baseline(benchmark::State& state)
         tra->commit(&st);
     }
 }
-BENCHMARK(BM_FetchAll_baseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FetchAll_baseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ComputeStatistics("min", minOf);
 
 // ---- the first 100 rows shown in a grid --------------------------------------------------------
 void BM_GridFirst100(benchmark::State& state)
@@ -178,7 +183,7 @@ void BM_GridFirst100(benchmark::State& state)
         benchmark::DoNotOptimize(chars);
     }
 }
-BENCHMARK(BM_GridFirst100)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GridFirst100)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ComputeStatistics("min", minOf);
 
 // ---- 10,000 edits ---------------------------------------------------------------------------
 std::unique_ptr<TBVDataset> editQuery()
@@ -218,7 +223,7 @@ void BM_Edits10k_subject(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Edits10k_subject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Edits10k_subject)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->ComputeStatistics("min", minOf);
 
 void BM_Edits10k_baseline(benchmark::State& state)
 {
@@ -283,7 +288,7 @@ void BM_Edits10k_baseline(benchmark::State& state)
     in->release();
     stmt->free(&st);
 }
-BENCHMARK(BM_Edits10k_baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Edits10k_baseline)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->ComputeStatistics("min", minOf);
 
 }   // namespace
 
