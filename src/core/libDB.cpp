@@ -10,7 +10,18 @@
 #include "libformat.h"
 #include "libinifile.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -871,6 +882,49 @@ void TFormConexao::Confirmed(const QVariantMap& values)
     });
 }
 
+QVariant TFormConexao::showWindow(const TDialogRequest& req)
+{
+    // The plain window of the dialog for a person: OK on F2 (Enter does not confirm), Cancel on Esc.
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("TFormConexao"));
+    dlg.setWindowTitle(req.caption);
+    dlg.setFixedWidth(Width);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* form = new QFormLayout();
+    layout->addLayout(form);
+    std::vector<QLineEdit*> edits;
+    for (const TFormConexaoControl& c : controls_) {
+        if (!c.Visible) continue;
+        auto* ed = new QLineEdit(req.values.value(c.Name).toString(), &dlg);
+        ed->setObjectName(c.Name);
+        if (c.DigitsOnly) ed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed));
+        if (!c.PasswordChar.isNull()) ed->setEchoMode(QLineEdit::Password);
+        form->addRow(new QLabel(c.Caption, &dlg), ed);
+        edits.push_back(ed);
+    }
+    auto* buttons = new QHBoxLayout();
+    auto* ok = new QPushButton(QStringLiteral("OK (F2)"), &dlg);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar (ESC)"), &dlg);
+    ok->setObjectName(QStringLiteral("btOk"));
+    cancel->setObjectName(QStringLiteral("btCancel"));
+    for (QPushButton* b : {ok, cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), &dlg);
+    QObject::connect(f2, &QShortcut::activated, &dlg, &QDialog::accept);
+    if (dlg.exec() != QDialog::Accepted) return QVariant();
+    QVariantMap values;
+    for (QLineEdit* ed : edits) values.insert(ed->objectName(), ed->text());
+    return values;
+}
+
 bool TFormConexao::Execute(int mode)
 {
     return dbGuardFree(false, [&] {
@@ -888,7 +942,7 @@ bool TFormConexao::Execute(int mode)
         }
         req.text = captions.join(kCrLf);
         for (;;) {
-            const QVariant answer = DialogAsk(req);
+            const QVariant answer = DialogProvider()->Scripted() ? DialogAsk(req) : showWindow(req);
             if (!answer.isValid() || answer.typeId() != QMetaType::QVariantMap) {
                 Canceled();
                 return false;

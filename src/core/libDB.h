@@ -6,6 +6,7 @@
 // of FieldToSql serve the texts that must be plain SQL.
 #include "libDBDataset.h"
 #include "libDBDriver.h"
+#include "libDialogSeam.h"
 
 #include <QHash>
 #include <QString>
@@ -229,6 +230,7 @@ public:
     const std::vector<TFormConexaoControl>& Controls() const { return controls_; }
 
 private:
+    QVariant showWindow(const TDialogRequest& req);
     std::vector<TFormConexaoControl> controls_;
 };
 

@@ -291,6 +291,12 @@ TBVNumeric TBVField::AsNumeric() const
     return TBVNumeric::FromDouble(AsFloat(), 6);
 }
 
+::Currency TBVField::AsCurrency() const
+{
+    if (FieldTypeIsExact(type_) || FieldTypeIsInteger(type_) || FieldTypeIsText(type_)) return AsNumeric().ToCurrency();
+    return ::Currency::FromDouble(AsFloat());
+}
+
 void TBVField::SetAsNumeric(const TBVNumeric& v) { SetRawValue(toRaw(QVariant::fromValue(v))); }
 
 TDateTime TBVField::AsDateTime() const
@@ -522,6 +528,12 @@ void TBVDataset::CreateFieldsFromQuery()
     }
     reindex();
     defaultFields_ = false;
+    // The prepared statement serves the first open.
+    selectStmt_ = std::move(stmt);
+    selectSql_ = sql_;
+    selectGen_ = connection_->Generation();
+    selectNames_ = names;
+    selectParamKey_ = QStringList(params_.keys()).join(QLatin1Char(';')).toUpper();
 }
 
 void TBVDataset::bindColumns(const std::vector<TBVColumnInfo>& cols)
@@ -701,7 +713,8 @@ void TBVDataset::openInternal()
         return;
     }
     checkConnection();
-    if (!selectStmt_ || selectSql_ != sql_ || selectGen_ != connection_->Generation()) {
+    const QString paramKey = QStringList(params_.keys()).join(QLatin1Char(';')).toUpper();
+    if (!selectStmt_ || selectSql_ != sql_ || selectGen_ != connection_->Generation() || selectParamKey_ != paramKey) {
         selectStmt_.reset();
         selectStmt_ = connection_->PrepareNamed(sql_, selectNames_, [this](const QString& n) {
             QVariant v;
@@ -709,6 +722,7 @@ void TBVDataset::openInternal()
         });
         selectSql_ = sql_;
         selectGen_ = connection_->Generation();
+        selectParamKey_ = paramKey;
     }
     bindColumns(selectStmt_->Columns());
     std::vector<QVariant> values;

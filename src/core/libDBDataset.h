@@ -80,6 +80,8 @@ public:
     void SetAsFloat(double v);
     TBVNumeric AsNumeric() const;   // exact for BCD fields
     void SetAsNumeric(const TBVNumeric& v);
+    ::Currency AsCurrency() const;    // exact for BCD fields of up to four decimals
+    void SetAsCurrency(const ::Currency& v) { SetAsNumeric(TBVNumeric::FromCurrency(v)); }
     TDateTime AsDateTime() const;
     void SetAsDateTime(TDateTime v);
     bool AsBoolean() const;
@@ -303,6 +305,7 @@ private:
     QString selectSql_;
     quint64 selectGen_ = 0;
     QStringList selectNames_;
+    QString selectParamKey_;
     int controlsDisabled_ = 0;
     Prepared insertStmt_, modifyStmt_, deleteStmt_, refreshStmt_;
 };

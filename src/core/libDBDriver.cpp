@@ -220,11 +220,17 @@ QString DBFloatText(double value)
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out;
     if (exp < -4 || exp >= 15) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exp);
+        out.append(digits, 0, 1);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
+        out.push_back('E');
+        out.append(std::to_string(exp));
     } else if (exp < 0) {
-        out = "0." + std::string(size_t(-exp - 1), '0') + digits;
+        out.append("0.");
+        out.append(size_t(-exp - 1), '0');
+        out.append(digits);
     } else {
         const size_t intLen = size_t(exp) + 1;
         if (digits.size() <= intLen) {

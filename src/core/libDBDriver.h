@@ -2,6 +2,7 @@
 // The lowest layer of the database unit: the exact decimal value, the field types, the named
 // parameters, the driver interface and the connection object. Only the database manager and the
 // dataset talk to a driver.
+#include "libCurrency.h"
 #include "libtrace.h"
 
 #include <QByteArray>
@@ -38,8 +39,14 @@ struct TBVNumeric {
     // 0.285 becomes 0.29 at two decimals). Raises on overflow.
     static TBVNumeric FromDouble(double value, int scale);
     bool operator==(const TBVNumeric& o) const;   // same value, whatever the scales
+    // The program's money value (four decimals) and back (rounded half away from zero).
+    static TBVNumeric FromCurrency(const Currency& c) { return TBVNumeric(c.Raw(), 4); }
+    Currency ToCurrency() const { return Currency::FromRaw(Rescaled(4).Value); }
 };
 Q_DECLARE_METATYPE(TBVNumeric)
+
+// A money value as a statement parameter (exact, four decimals).
+inline QVariant DBParam(const Currency& c) { return QVariant::fromValue(TBVNumeric::FromCurrency(c)); }
 
 // The shortest decimal text that reads back to the same double: at most 17 significant digits,
 // "." as separator, the exponent form ("1E-5", "1.5E20") below 1E-4 and from 1E15 on.

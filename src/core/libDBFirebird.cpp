@@ -287,6 +287,7 @@ private:
     bool readShared_;
     const FbStatement* stmt_;
     std::vector<unsigned char> buf_;
+    Status status_;
     bool havePrefetched_ = false;
     bool atEnd_ = false;
 };
@@ -796,7 +797,7 @@ bool FbCursor::Fetch(std::vector<QVariant>& row)
     if (atEnd_) return false;
     return fbCall([&] {
         if (!havePrefetched_) {
-            Status st;
+            Status& st = status_;
             if (!a_->alive) throw EBVDatabaseError(QStringLiteral("A conexão com o banco de dados não está ativa!"), 0);
             if (rs_->fetchNext(&st, buf_.data()) != IStatus::RESULT_OK) {
                 finish();

@@ -128,6 +128,14 @@ TEST_F(DBQueryTest, GeneratorsReturningAndExactNumbers)
     EXPECT_EQ(m_->GetValueNumeric(QStringLiteral("SELECT V FROM T")).ToString(), QStringLiteral("0.29"));
     exec(QStringLiteral("UPDATE T SET V = :V"), {{QStringLiteral("V"), QStringLiteral("-0.285")}});
     EXPECT_EQ(m_->GetValueNumeric(QStringLiteral("SELECT V FROM T")).ToString(), QStringLiteral("-0.29"));
+    // The program's money value travels exactly.
+    exec(QStringLiteral("UPDATE T SET Q = :Q, V = :V"),
+         {{QStringLiteral("Q"), DBParam(Currency::FromRaw(123456789))}, {QStringLiteral("V"), DBParam(Currency::FromRaw(123450))}});
+    EXPECT_EQ(m_->GetValueNumeric(QStringLiteral("SELECT Q FROM T")).ToString(), QStringLiteral("12345.6789"));
+    EXPECT_EQ(m_->GetValueNumeric(QStringLiteral("SELECT V FROM T")).ToString(), QStringLiteral("12.35"));
+    auto c = m_->CreateQuery(QStringLiteral("SELECT Q FROM T"));
+    c->Open();
+    EXPECT_EQ(c->Fields(0)->AsCurrency().Raw(), 123456789);
 }
 
 TEST_F(DBQueryTest, ScopedTransactionCommitsOrRollsBack)
