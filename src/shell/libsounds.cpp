@@ -42,5 +42,6 @@ bool SoundLoading()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread() || gLast.isEmpty()) return false;
-    return effect()->status() == QSoundEffect::Loading;
+    const QSoundEffect::Status st = effect()->status();
+    return st != QSoundEffect::Ready && st != QSoundEffect::Error;
 }

@@ -287,5 +287,5 @@ TEST_F(DialogsTest, SoundsAreSilentWithoutFileOrDevice)
     EXPECT_EQ(SoundLastPlayed(), QStringLiteral("info.wav"));
     QElapsedTimer clock;
     clock.start();
-    while (SoundLoading() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (SoundLoading() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
