@@ -3,10 +3,12 @@
 #include "libDBModel.h"
 #include "libDialogSeam.h"
 #include "libForms.h"
+#include "libIcons.h"
 #include "libText.h"
 #include "libformat.h"
 #include "libtrace.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -520,4 +522,21 @@ bool DataAwareKeyDown(QWidget* control, int key, Qt::KeyboardModifiers shift, in
         return true;
     }
     return true;
+}
+
+void LoadImageFromField(TImage* image, TBVField* column, const QString& fileName)
+{
+    guardedNoDepth([&] {
+        if (!image) return;
+        if (!column || column->IsNull()) {
+            image->Clear();
+            IconLoad(image, 100);
+            return;
+        }
+        if (!fileName.isEmpty() && QFileInfo(fileName).isFile()) {
+            if (!image->LoadFromFile(fileName)) RaiseError(QStringLiteral("Imagem inválida: ") + fileName);
+            return;
+        }
+        if (!image->LoadFromData(column->AsBytes())) RaiseError(QStringLiteral("Imagem inválida no campo ") + column->FieldName());
+    });
 }

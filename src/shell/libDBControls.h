@@ -152,3 +152,7 @@ private:
     TBVDatasetModel* model_;
     bool syncing_ = false;
 };
+
+// Shows the picture of a blob column: the no-image picture for NULL, else the miniature file of that
+// name when it exists, else the column's bytes.
+void LoadImageFromField(TImage* image, TBVField* column, const QString& fileName);

@@ -6,6 +6,10 @@
 #include "libDBModel.h"
 #include "libForms.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
 class DBControlsTest : public ShellTest {
 protected:
     void SetUp() override
@@ -175,4 +179,36 @@ TEST_F(DBControlsTest, FormRequiredDataAwareControlsAndGrid)
     grid->setCurrentIndex(grid->model()->index(1, 0));
     EXPECT_EQ(ds()->RecNo(), 2);
     EXPECT_EQ(grid->model()->data(grid->model()->index(1, 0)).toString(), QStringLiteral("Bia"));
+}
+
+TEST_F(DBControlsTest, ImageFromBlobColumnOrMiniatureFile)
+{
+    TBVMemoryDataset m;
+    m.Start();
+    m.AddField(QStringLiteral("FOTO"), ftBlob, 0);
+    m.Open();
+    m.Dataset->Append();
+    TBVField& foto = m.Dataset->FieldByName(QStringLiteral("FOTO"));
+    TImage image;
+    const auto png = [](const QColor& c, int size) {
+        QImage img(size, size, QImage::Format_RGB32);
+        img.fill(c);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        return bytes;
+    };
+    // NULL: the no-image picture (icon 100).
+    writeFile(QStringLiteral("Imagens/window_noimage_big.png"), png(Qt::gray, 5));
+    LoadImageFromField(&image, &foto, QString());
+    EXPECT_EQ(image.Picture().width(), 5);
+    // The column's bytes, unless the miniature file exists.
+    foto.SetAsBytes(png(Qt::red, 7));
+    LoadImageFromField(&image, &foto, rootPath(QStringLiteral("Temp/mini.png")));
+    EXPECT_EQ(image.Picture().width(), 7);
+    writeFile(QStringLiteral("Temp/mini.png"), png(Qt::blue, 3));
+    LoadImageFromField(&image, &foto, rootPath(QStringLiteral("Temp/mini.png")));
+    EXPECT_EQ(image.Picture().width(), 3);
+    m.Finish();
 }
