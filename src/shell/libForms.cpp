@@ -233,6 +233,7 @@ TBVForm::~TBVForm() { FormFinish(); }
 void TBVForm::FormStart(const QString& caption, int width, bool dialog, bool escCloses, bool themed)
 {
     guardedNoDepth([&] {
+        if (!onMainThread()) return;   // windows exist only on the main thread: the dialog answers "cancelled"
         installEnterTracker();
         EnterHeld = KeyEnterDown();
         controls_.clear();

@@ -24,11 +24,11 @@ QSoundEffect* effect()
 void snd_play(const QString& fileName)
 {
     guardedNoDepth([&] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread()) return;   // sounds belong to the main thread
         const QString path = FileDirSons() + fileName;
         if (fileName.isEmpty() || !QFileInfo(path).isFile()) return;
         gLast = fileName;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() != app->thread()) return;
         QSoundEffect* e = effect();
         e->stop();
         e->setSource(QUrl::fromLocalFile(path));
