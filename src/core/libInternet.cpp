@@ -1,7 +1,7 @@
 #include "libInternet.h"
 
 #include "libDialogSeam.h"
-#include "libProgressSeam.h"
+#include "libProgress.h"
 #include "libfiles.h"
 #include "libinifile.h"
 #include "libnumbers.h"

@@ -44,3 +44,28 @@ std::unique_ptr<TBVProgress> CreateProgress();
 // The process-wide log of the recording reporters (thread-safe).
 QStringList ProgressLog();
 void ProgressLogClear();
+
+// A progress shown for the life of a scope: started by the constructor, finished by finish() or at
+// the end of the scope, also when an error leaves it.
+class TBVProgressScope {
+public:
+    TBVProgressScope(const QString& caption, bool withBar, int maximum) : p_(CreateProgress())
+    {
+        if (p_) p_->StartProgress(caption, withBar, maximum);
+    }
+    ~TBVProgressScope() { finish(); }
+    void status(const QString& text, int position)
+    {
+        if (p_ && open_) p_->StatusProgress(text, position);
+    }
+    void finish()
+    {
+        if (p_ && open_) p_->FinishProgress();
+        open_ = false;
+    }
+    TBVProgressScope(const TBVProgressScope&) = delete;
+    TBVProgressScope& operator=(const TBVProgressScope&) = delete;
+private:
+    std::unique_ptr<TBVProgress> p_;
+    bool open_ = true;
+};

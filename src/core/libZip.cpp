@@ -1,6 +1,6 @@
 #include "libZip.h"
 
-#include "libProgressSeam.h"
+#include "libProgress.h"
 #include "libfiles.h"
 #include "libtrace.h"
 

@@ -1,5 +1,6 @@
 #include "libimages.h"
 
+#include "libDBDataset.h"
 #include "libDialogSeam.h"
 #include "libtrace.h"
 
@@ -245,4 +246,15 @@ void ImageBlobType(const QByteArray& Field, QString& Type)
         buf.open(QIODevice::ReadOnly);
         ImageDecodeType(buf, Type);
     });
+}
+
+void ImageBlobToFile(const TBVField& Field, const QString& FileName)
+{
+    guardedNoDepthUnit(kUnit, [&] { ImageBlobToFile(Field.AsBytes(), FileName); });
+}
+
+void ImageBlobType(const TBVField& Field, QString& Type)
+{
+    Type.clear();
+    guardedNoDepthUnit(kUnit, [&] { ImageBlobType(Field.AsBytes(), Type); });
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QIODevice;
+class TBVField;
 
 // Writes FileName with its extension replaced by Suffix + the extension, Width pixels wide;
 // Ratio > 0 crops to height = Ratio x Width around the centre. Only .jpg, .jpeg and .png files.
@@ -16,6 +17,9 @@ void ImageReduzir(const QString& FileName, double Percent);
 // "bmp", "gif", "png", "jpg", "ico" or "" from the first four bytes; the stream ends at position 0.
 void ImageDecodeType(QIODevice& Stream, QString& Type);
 // An image column's bytes, written unchanged.
+void ImageBlobToFile(const TBVField& Field, const QString& FileName);
+void ImageBlobType(const TBVField& Field, QString& Type);
+// The same over bytes already read.
 void ImageBlobToFile(const QByteArray& Field, const QString& FileName);
 void ImageBlobType(const QByteArray& Field, QString& Type);
 

@@ -1,3 +1,5 @@
+#include "libDB.h"
+#include "libDBDataset.h"
 #include "libimages.h"
 #include "testsupport.h"
 
@@ -99,11 +101,22 @@ TEST_F(ImagesTest, DecodeTypeTable)
     }
 }
 
-TEST_F(ImagesTest, BlobToFileWritesBytesUnchanged)
+TEST_F(ImagesTest, ImageColumnToFileAndType)
 {
     const QByteArray bytes = QByteArray::fromHex("89504E4700FF10");
-    ImageBlobToFile(bytes, rootPath("blob.png"));
+    TBVMemoryDataset m;
+    m.Start();
+    m.AddField(QStringLiteral("FOTO"), ftBlob, 0);
+    m.Open();
+    m.Dataset->Append();
+    m.Dataset->FieldByName(QStringLiteral("FOTO")).SetAsBytes(bytes);
+    m.Dataset->Post();
+    const TBVField& foto = m.Dataset->FieldByName(QStringLiteral("FOTO"));
+    ImageBlobToFile(foto, rootPath("blob.png"));
     EXPECT_EQ(readFile("blob.png"), bytes);
+    QString type;
+    ImageBlobType(foto, type);
+    EXPECT_EQ(type, QStringLiteral("png"));
 }
 
 TEST_F(ImagesTest, LanczosKeepsFlatColourAndSize)

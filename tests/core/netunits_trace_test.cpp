@@ -1,5 +1,4 @@
-// The failures of the internet, zip, image and chart units are logged under their own unit names.
-#include "libChart.h"
+// The failures of the internet, zip and image units are logged under their own unit names.
 #include "libInternet.h"
 #include "libZip.h"
 #include "libfiles.h"
@@ -8,8 +7,6 @@
 #include "testsupport.h"
 
 #include <QFile>
-#include <QStandardItemModel>
-#include <QTimer>
 
 class NetUnitsTraceTest : public MercatorTest {};
 
@@ -24,15 +21,9 @@ TEST_F(NetUnitsTraceTest, FailuresAreLoggedUnderTheUnitAndRoutine)
     z.zip_extract();
     writeFile(QStringLiteral("ruim.png"), "x");
     ImageReduzir(rootPath("ruim.png"), 10);
-    QStandardItemModel model(0, 1);
-    model.setHorizontalHeaderLabels({QStringLiteral("A")});
-    TBVChart chart;
-    QTimer::singleShot(0, [&] { chart.ButtonCloseClick(); });
-    chart.CreateBarChart(&model, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("t"));
 
     const struct { const char* unit; const char* routine; } cases[] = {
         {"libinternet", "DownloadFile"}, {"libzip", "zip_extract"}, {"libimages", "ImageReduzir"},
-        {"libchart", "CreateListSource"},
     };
     for (const auto& c : cases) {
         const QString log = FileRead(FileDirLogs() + QStringLiteral("log_%1.txt").arg(QString::fromLatin1(c.unit)));

@@ -1,7 +1,7 @@
 #include "progressrecorder.h"
 
 namespace {
-class TRecordingWindow : public TBVProgressWindow {
+class TRecordingWindow : public TBVProgress {
 public:
     explicit TRecordingWindow(std::shared_ptr<TProgressLog> log) : log_(std::move(log)) {}
     void StartProgress(const QString& caption, bool bar, int max) override
@@ -18,6 +18,7 @@ public:
         --log_->open;
         log_->events << QStringLiteral("finish");
     }
+    int GetAtualPosition() const override { return 0; }
 private:
     std::shared_ptr<TProgressLog> log_;
 };
@@ -26,7 +27,7 @@ private:
 TProgressRecorder::TProgressRecorder()
 {
     auto l = log;
-    SetProgressWindowFactory([l] { return std::make_unique<TRecordingWindow>(l); });
+    SetProgressFactory([l] { return std::make_unique<TRecordingWindow>(l); });
 }
 
-TProgressRecorder::~TProgressRecorder() { SetProgressWindowFactory(nullptr); }
+TProgressRecorder::~TProgressRecorder() { SetProgressFactory(nullptr); }

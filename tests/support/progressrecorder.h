@@ -1,6 +1,6 @@
 #pragma once
 // Records what core units show on the progress window (installed as the progress factory).
-#include "libProgressSeam.h"
+#include "libProgress.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "libEmail.h"
 
 #include "libDialogSeam.h"
-#include "libProgressSeam.h"
+#include "libProgress.h"
 #include "libcrypt.h"
 #include "libinifile.h"
 #include "libtrace.h"
@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QUrl>
 #include <QUuid>
 
@@ -229,49 +232,62 @@ bool MailSmtpSend(const TBVMail& mail, QString& error)
 
 // ---- TFormEmail -------------------------------------------------------------------------------
 
-bool TFormEmail::ValidForm(const QVariantMap&)
+bool TFormEmail::ValidForm()
 {
-    return true;
+    return guardedNoDepthUnit(kUnit, false, [&] { return true; });
 }
 
-QVariantMap TFormEmail::CreateControls()
+void TFormEmail::CreateControls()
 {
-    return guardedNoDepthUnit(kUnit, QVariantMap(), [&] {
-        QVariantMap v;
+    guardedNoDepthUnit(kUnit, [&] {
         if (Configurar) {
-            v[QStringLiteral("edmail")] = account("email");
-            v[QStringLiteral("ednome")] = account("nome");
-            v[QStringLiteral("edhost")] = account("smtp");
-            v[QStringLiteral("edporta")] = account("porta", QStringLiteral("587"));
-            v[QStringLiteral("edusuario")] = account("usuario");
-            v[QStringLiteral("edsenha")] = DecryptDouble(account("senha"));
-            v[QStringLiteral("ckssl")] = IniLoadBool(kIni, kAccount, QStringLiteral("ssl"), false);
-            v[QStringLiteral("cktls")] = IniLoadBool(kIni, kAccount, QStringLiteral("tls"), false);
+            FormAddControl(QStringLiteral("edmail"), QStringLiteral("Meu e-mail:"), 1, QString(), QStringLiteral("TEdit"));
+            FormAddControl(QStringLiteral("ednome"), QStringLiteral("Meu nome:"), 2, QString(), QStringLiteral("TEdit"));
+            FormAddControl(QStringLiteral("edhost"), QStringLiteral("Host SMTP:"), 1, QString(), QStringLiteral("TEdit"));
+            if (auto* porta = qobject_cast<QLineEdit*>(
+                    FormAddControl(QStringLiteral("edporta"), QStringLiteral("Porta:"), 2, QString(), QStringLiteral("TEdit"))))
+                porta->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), porta));
+            FormAddControl(QStringLiteral("edusuario"), QStringLiteral("Usuário:"), 1, QString(), QStringLiteral("TEdit"));
+            FormAddControl(QStringLiteral("edsenha"), QStringLiteral("Senha:"), 2, QStringLiteral("PASSWORD;"), QStringLiteral("TEdit"));
+            FormAddControl(QStringLiteral("ckssl"), QStringLiteral("Usar SSL:"), 1, QString(), QStringLiteral("TCheckBox"));
+            FormAddControl(QStringLiteral("cktls"), QStringLiteral("Usar TLS:"), 2, QString(), QStringLiteral("TCheckBox"));
+            SetValue(QStringLiteral("edmail"), account("email"));
+            SetValue(QStringLiteral("ednome"), account("nome"));
+            SetValue(QStringLiteral("edhost"), account("smtp"));
+            SetValue(QStringLiteral("edporta"), account("porta", QStringLiteral("587")));
+            SetValue(QStringLiteral("edusuario"), account("usuario"));
+            SetValue(QStringLiteral("edsenha"), DecryptDouble(account("senha")));
+            SetValue(QStringLiteral("ckssl"), IniLoadBool(kIni, kAccount, QStringLiteral("ssl"), false));
+            SetValue(QStringLiteral("cktls"), IniLoadBool(kIni, kAccount, QStringLiteral("tls"), false));
         } else {
-            v[QStringLiteral("eddest")] = Destinatario;
-            v[QStringLiteral("edsubj")] = Assunto;
-            v[QStringLiteral("memens")] = Mensagem;
+            FormAddControl(QStringLiteral("eddest"), QStringLiteral("E-mail destinatário:"), 1, QString(), QStringLiteral("TEdit"));
+            FormAddControl(QStringLiteral("edsubj"), QStringLiteral("Assunto:"), 2, QString(), QStringLiteral("TEdit"));
+            if (QWidget* memo = FormAddControl(QStringLiteral("memens"), QStringLiteral("Mensagem:"), 0, QString(), QStringLiteral("TMemo"))) {
+                memo->setMinimumHeight(200);
+                if (QWidget* row = memo->parentWidget()) row->resize(row->width(), 200 + row->height() - 100);
+            }
+            SetValue(QStringLiteral("eddest"), Destinatario);
+            SetValue(QStringLiteral("edsubj"), Assunto);
+            SetValue(QStringLiteral("memens"), Mensagem);
         }
-        return v;
     });
 }
 
-void TFormEmail::Confirmed(const QVariantMap& values)
+void TFormEmail::Confirmed()
 {
-    auto text = [&](const char* name) { return values.value(QString::fromLatin1(name)).toString(); };
     if (Configurar) {
-        IniSaveString(kIni, kAccount, QStringLiteral("email"), text("edmail"));
-        IniSaveString(kIni, kAccount, QStringLiteral("nome"), text("ednome"));
-        IniSaveString(kIni, kAccount, QStringLiteral("smtp"), text("edhost"));
-        IniSaveString(kIni, kAccount, QStringLiteral("porta"), text("edporta"));
-        IniSaveString(kIni, kAccount, QStringLiteral("usuario"), text("edusuario"));
-        IniSaveString(kIni, kAccount, QStringLiteral("senha"), EncryptDouble(text("edsenha")));
-        IniSaveBool(kIni, kAccount, QStringLiteral("ssl"), values.value(QStringLiteral("ckssl")).toBool());
-        IniSaveBool(kIni, kAccount, QStringLiteral("tls"), values.value(QStringLiteral("cktls")).toBool());
+        IniSaveString(kIni, kAccount, QStringLiteral("email"), GetValueStr(QStringLiteral("edmail")));
+        IniSaveString(kIni, kAccount, QStringLiteral("nome"), GetValueStr(QStringLiteral("ednome")));
+        IniSaveString(kIni, kAccount, QStringLiteral("smtp"), GetValueStr(QStringLiteral("edhost")));
+        IniSaveString(kIni, kAccount, QStringLiteral("porta"), GetValueStr(QStringLiteral("edporta")));
+        IniSaveString(kIni, kAccount, QStringLiteral("usuario"), GetValueStr(QStringLiteral("edusuario")));
+        IniSaveString(kIni, kAccount, QStringLiteral("senha"), EncryptDouble(GetValueStr(QStringLiteral("edsenha"))));
+        IniSaveBool(kIni, kAccount, QStringLiteral("ssl"), GetValueBool(QStringLiteral("ckssl")));
+        IniSaveBool(kIni, kAccount, QStringLiteral("tls"), GetValueBool(QStringLiteral("cktls")));
         return;
     }
-    Assunto = text("edsubj");
-    Mensagem = text("memens");
+    Assunto = GetValueStr(QStringLiteral("edsubj"));
+    Mensagem = GetValueStr(QStringLiteral("memens"));
     if (!Mail) return;
     Mail->From = account("email");
     Mail->FromName = account("nome");
@@ -281,44 +297,25 @@ void TFormEmail::Confirmed(const QVariantMap& values)
     Mail->Password = DecryptDouble(account("senha"));
     Mail->SetSSL = IniLoadBool(kIni, kAccount, QStringLiteral("ssl"), false);
     Mail->SetTLS = IniLoadBool(kIni, kAccount, QStringLiteral("tls"), false);
-    Mail->Subject = text("edsubj");
-    Mail->Recipients = QStringList{text("eddest")};
+    Mail->Subject = GetValueStr(QStringLiteral("edsubj"));
+    Mail->Recipients = QStringList{GetValueStr(QStringLiteral("eddest"))};
     Mail->IsHTML = false;
-    Mail->Body = text("memens");
-    Mail->AltBody = text("memens");
+    Mail->Body = GetValueStr(QStringLiteral("memens"));
+    Mail->AltBody = Mail->Body;
 }
 
-void TFormEmail::Canceled(const QVariantMap& values)
+void TFormEmail::Canceled()
 {
     if (Configurar) return;
-    Assunto = values.value(QStringLiteral("edsubj")).toString();
-    Mensagem = values.value(QStringLiteral("memens")).toString();
+    Assunto = GetValueStr(QStringLiteral("edsubj"));
+    Mensagem = GetValueStr(QStringLiteral("memens"));
 }
 
 bool TFormEmail::Execute()
 {
-    TDialogRequest r;
-    r.kind = TDialogKind::Input;
-    r.name = QStringLiteral("TFormEmail");
-    r.caption = Configurar ? QStringLiteral("Configuração de E-mail") : QStringLiteral("Envio de E-mail");
-    r.values = CreateControls();
-    for (;;) {
-        const QVariant answer = DialogAsk(r);
-        if (answer.typeId() != QMetaType::QVariantMap) {
-            // Cancel: the values as the dialog holds them (the initial ones when none came back).
-            Canceled(r.values);
-            return false;
-        }
-        QVariantMap values = r.values;
-        const QVariantMap typed = answer.toMap();
-        for (auto it = typed.begin(); it != typed.end(); ++it) values[it.key()] = it.value();
-        if (!ValidForm(values)) {
-            r.values = values;
-            continue;
-        }
-        Confirmed(values);
-        return true;
-    }
+    DialogName = QStringLiteral("TFormEmail");
+    ExecuteForm(Configurar ? QStringLiteral("Configuração de E-mail") : QStringLiteral("Envio de E-mail"), 500, false, false);
+    return FormConfirmed;
 }
 
 // ---- Operations -------------------------------------------------------------------------------
@@ -372,7 +369,7 @@ bool mailSend(const QString& Destinatario, const QString& Assunto, const QString
 
     // A missing attachment is named before anything is sent.
     for (const QString& a : Anexos) {
-        if (QFileInfo(a).isFile()) continue;
+        if (a.trimmed().isEmpty() || QFileInfo(a).isFile()) continue;
         if (!DialogQuestionWarn(QStringLiteral("O anexo \"") + a + QStringLiteral("\" não foi encontrado. Enviar mesmo assim?")))
             return true;
     }

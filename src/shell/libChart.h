@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-class QAbstractItemModel;
+class TBVDataSource;
 class QBarCategoryAxis;
 class QBarSeries;
 class QBarSet;
@@ -20,9 +20,9 @@ class QRect;
 class TBVChart : public QObject {
     Q_OBJECT
 public:
-    // DataSource: the rows of an open dataset (a table model whose header texts are the field
-    // names). Shows the window modally and frees everything after it closes.
-    void CreateBarChart(QAbstractItemModel* DataSource, const QString& ValueField, const QString& LabelField,
+    // DataSource: the data source of an open dataset, one bar per record. Shows the window
+    // modally and frees everything after it closes; the dataset is left after its last record.
+    void CreateBarChart(TBVDataSource* DataSource, const QString& ValueField, const QString& LabelField,
                         const QString& Title);
 
     // The drawing rectangle of a page: the page less a tenth on each side (integer division).
@@ -39,8 +39,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 private:
     void CreateForm(const QString& title);
-    void CreateListSource(QAbstractItemModel* source, const QString& labelField);
-    void CreateDBSource(QAbstractItemModel* source, const QString& valueField, const QString& labelField);
+    void CreateListSource(TBVDataSource* source, const QString& labelField);
+    void CreateDBSource(TBVDataSource* source, const QString& valueField, const QString& labelField);
     void DestroySources();
     void DestroyForm();
 

@@ -1,6 +1,10 @@
 #include "libChart.h"
+#include "libDB.h"
+#include "libDBDataset.h"
+#include "libfiles.h"
+#include "libtrace.h"
 #include "libPrintJobSeam.h"
-#include "testsupport.h"
+#include "shelltest.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -13,19 +17,27 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {
-QStandardItemModel* threeMonths(QObject* parent)
+// A memory dataset with the columns of the financial evolution.
+std::unique_ptr<TBVMemoryDataset> months(const QList<QPair<QString, double>>& rows, const char* label = "VMESANO")
 {
-    auto* m = new QStandardItemModel(0, 2, parent);
-    m->setHorizontalHeaderLabels({QStringLiteral("VMESANO"), QStringLiteral("VVALOR")});
-    const QList<QPair<QString, double>> rows{{"01/2024", 1500.5}, {"02/2024", 900}, {"03/2024", 2100}};
-    for (const auto& r : rows)
-        m->appendRow({new QStandardItem(r.first), new QStandardItem(QString::number(r.second))});
+    auto m = std::make_unique<TBVMemoryDataset>();
+    m->Start();
+    m->AddField(QString::fromLatin1(label), ftString, 20);
+    m->AddField(QStringLiteral("VVALOR"), ftFloat, 0);
+    m->Open();
+    for (const auto& r : rows) {
+        m->Dataset->Append();
+        m->Dataset->FieldByName(QString::fromLatin1(label)).SetAsString(r.first);
+        m->Dataset->FieldByName(QStringLiteral("VVALOR")).SetAsFloat(r.second);
+        m->Dataset->Post();
+    }
     return m;
 }
+
+const QList<QPair<QString, double>> kThree{{"01/2024", 1500.5}, {"02/2024", 900}, {"03/2024", 2100}};
 
 void key(QWidget* w, int k)
 {
@@ -34,19 +46,18 @@ void key(QWidget* w, int k)
 }
 }   // namespace
 
-class ChartTest : public MercatorTest {
+class ChartTest : public ShellTest {
 protected:
     void TearDown() override
     {
         SetPrintJobProvider(nullptr);
-        MercatorTest::TearDown();
+        ShellTest::TearDown();
     }
 };
 
 TEST_F(ChartTest, ThreeRecordsThreeBarsPrintedInTheFrameAndEscCloses)
 {
-    QObject owner;
-    auto* model = threeMonths(&owner);
+    auto data = months(kThree);
     const QString pdf = rootPath("grafico.pdf");
     auto printer = std::make_shared<TBVPdfPrintJobProvider>(pdf);
     SetPrintJobProvider(printer);
@@ -78,8 +89,10 @@ TEST_F(ChartTest, ThreeRecordsThreeBarsPrintedInTheFrameAndEscCloses)
         seen = true;
         key(form, Qt::Key_Escape);
     });
-    chart.CreateBarChart(model, QStringLiteral("VVALOR"), QStringLiteral("VMESANO"), QStringLiteral("Evolução Financeira"));
+    chart.CreateBarChart(data->DataSource.get(), QStringLiteral("VVALOR"), QStringLiteral("VMESANO"),
+                         QStringLiteral("Evolução Financeira"));
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(data->Dataset->Eof());   // left after the last record
     EXPECT_EQ(chart.Form(), nullptr);   // freed after closing
     EXPECT_EQ(printer->Jobs, 1);
     EXPECT_TRUE(dialogs_->Requests().isEmpty());
@@ -118,9 +131,7 @@ TEST_F(ChartTest, PrintFrameOfAPage)
 
 TEST_F(ChartTest, EmptyDataCancelledPrintAndUnknownField)
 {
-    QObject owner;
-    auto* empty = new QStandardItemModel(0, 2, &owner);
-    empty->setHorizontalHeaderLabels({QStringLiteral("VTOTALIZADOR"), QStringLiteral("VVALOR")});
+    auto empty = months({}, "VTOTALIZADOR");
     TBVChart chart;
     int bars = -1;
     QTimer::singleShot(0, [&] {
@@ -129,14 +140,19 @@ TEST_F(ChartTest, EmptyDataCancelledPrintAndUnknownField)
         key(chart.Form(), Qt::Key_F2);   // the default provider while scripted: cancelled, nothing printed
         key(chart.Form(), Qt::Key_Escape);
     });
-    chart.CreateBarChart(empty, QStringLiteral("VVALOR"), QStringLiteral("VTOTALIZADOR"), QStringLiteral("Curva ABC - x"));
+    chart.CreateBarChart(empty->DataSource.get(), QStringLiteral("VVALOR"), QStringLiteral("VTOTALIZADOR"), QStringLiteral("Curva ABC - x"));
     EXPECT_EQ(bars, 0);
     EXPECT_TRUE(dialogs_->Requests().isEmpty());
 
     // An unknown field is reported; the window still opens and closes.
-    auto* model = threeMonths(&owner);
+    auto model = months(kThree);
     QTimer::singleShot(0, [&] { key(chart.Form(), Qt::Key_Escape); });
-    chart.CreateBarChart(model, QStringLiteral("NAOEXISTE"), QStringLiteral("VMESANO"), QStringLiteral("t"));
+    chart.CreateBarChart(model->DataSource.get(), QStringLiteral("NAOEXISTE"), QStringLiteral("VMESANO"), QStringLiteral("t"));
     ASSERT_FALSE(dialogs_->Requests().isEmpty());
     EXPECT_TRUE(dialogs_->LastText().contains(QStringLiteral("NAOEXISTE")));
+    TraceBlocked = false;
+    QTimer::singleShot(0, [&] { key(chart.Form(), Qt::Key_Escape); });
+    chart.CreateBarChart(model->DataSource.get(), QStringLiteral("VVALOR"), QStringLiteral("NAOEXISTE"), QStringLiteral("t"));
+    TraceBlocked = true;
+    EXPECT_TRUE(FileRead(FileDirLogs() + QStringLiteral("log_libchart.txt")).contains(QStringLiteral("CreateListSource")));
 }

@@ -1,11 +1,12 @@
 #include "libChart.h"
 
+#include "libDBDataset.h"
+#include "libIcons.h"
 #include "libPrintJobSeam.h"
 #include "libText.h"
 #include "libsystem.h"
 #include "libtrace.h"
 
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -35,14 +36,11 @@ constexpr int kTagBold = 0x200000;
 // The bar colour until the theme's palette is available to the core.
 const QColor kBarColour(0x2E, 0x86, 0xC1);
 
-int fieldColumn(const QAbstractItemModel* model, const QString& field)
+TBVDataset& openDataset(TBVDataSource* source)
 {
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString name = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        const QString key = model->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
-        if (name.compare(field, Qt::CaseInsensitive) == 0 || key.compare(field, Qt::CaseInsensitive) == 0) return c;
-    }
-    RaiseError(QStringLiteral("Campo %1 não encontrado.").arg(field));
+    if (!source || !source->DataSet || !source->DataSet->Active())
+        RaiseError(QStringLiteral("O conjunto de dados do gráfico não está aberto."));
+    return *source->DataSet;
 }
 }   // namespace
 
@@ -106,29 +104,37 @@ void TBVChart::CreateForm(const QString& title)
             b->setAutoDefault(false);
             bl->addWidget(b);
         }
+        IconLoad(btprint_, 21);
+        IconLoad(btclose_, 27);
         connect(btprint_, &QPushButton::clicked, this, [this] { ButtonPrintClick(); });
         connect(btclose_, &QPushButton::clicked, this, [this] { ButtonCloseClick(); });
         layout->addWidget(pnButtons);
     });
 }
 
-void TBVChart::CreateListSource(QAbstractItemModel* source, const QString& labelField)
+void TBVChart::CreateListSource(TBVDataSource* source, const QString& labelField)
 {
     guardedNoDepthUnit(kUnit, [&] {
         listSource_ = new QBarCategoryAxis();
-        const int col = fieldColumn(source, labelField);
-        for (int row = 0; row < source->rowCount(); ++row)
-            listSource_->append(source->data(source->index(row, col)).toString());
+        TBVDataset& ds = openDataset(source);
+        ds.First();
+        while (!ds.Eof()) {
+            listSource_->append(ds.FieldByName(labelField).AsString());
+            ds.Next();
+        }
     });
 }
 
-void TBVChart::CreateDBSource(QAbstractItemModel* source, const QString& valueField, const QString& labelField)
+void TBVChart::CreateDBSource(TBVDataSource* source, const QString& valueField, const QString& labelField)
 {
     guardedNoDepthUnit(kUnit, [&] {
         dbSource_ = new QBarSet(labelField);
-        const int col = fieldColumn(source, valueField);
-        for (int row = 0; row < source->rowCount(); ++row)
-            dbSource_->append(source->data(source->index(row, col)).toDouble());
+        TBVDataset& ds = openDataset(source);
+        ds.First();
+        while (!ds.Eof()) {
+            dbSource_->append(ds.FieldByName(valueField).AsFloat());
+            ds.Next();
+        }
     });
 }
 
@@ -156,7 +162,7 @@ void TBVChart::DestroyForm()
     });
 }
 
-void TBVChart::CreateBarChart(QAbstractItemModel* DataSource, const QString& ValueField, const QString& LabelField,
+void TBVChart::CreateBarChart(TBVDataSource* DataSource, const QString& ValueField, const QString& LabelField,
                               const QString& Title)
 {
     guardedNoDepthUnit(kUnit, [&] {

@@ -1,9 +1,10 @@
 #pragma once
 // E-mail from the workstation's SMTP account ("Configura/email.ini", section "email"), with the
 // last-used subject and text of each kind of mail in sections "envio_" + template name.
+#include "libForms.h"
+
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 // The message handed to the SMTP client.
 struct TBVMail {
@@ -32,21 +33,20 @@ bool MailSmtpSend(const TBVMail& mail, QString& error);
 void MailSetCaFile(const QString& file);
 
 // The dialog of both uses: settings (Configurar) or sending.
-class TFormEmail {
+class TFormEmail : public TFormPadrao {
 public:
     bool Configurar = false;
-    TBVMail* Mail = nullptr;
+    TBVMail* Mail = nullptr;   // filled on confirmation in sending mode; owned by the caller
     QString Destinatario;
     QString Assunto;
     QString Mensagem;
 
     bool Execute();
-    virtual ~TFormEmail() = default;
 protected:
-    virtual bool ValidForm(const QVariantMap& values);
-    virtual QVariantMap CreateControls();
-    virtual void Confirmed(const QVariantMap& values);
-    virtual void Canceled(const QVariantMap& values);
+    bool ValidForm() override;
+    void CreateControls() override;
+    void Confirmed() override;
+    void Canceled() override;
 };
 
 // The subject and text that the last sending dialog ended with.

@@ -3,12 +3,14 @@
 #include "libinifile.h"
 #include "localpeers.h"
 #include "progressrecorder.h"
-#include "testsupport.h"
+#include "shelltest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
+#include <QValidator>
 
 namespace {
 // The message as a mail reader sees it, parsed by Python's e-mail package.
@@ -38,13 +40,39 @@ print(json.dumps({"subject": str(msg["subject"]), "from": str(msg["from"]), "to"
 }
 }   // namespace
 
-class EmailTest : public MercatorTest {
+// What a code-built dialog showed: its caption and the values of its controls.
+struct TShownForm {
+    QString caption;
+    QVariantMap values;
+};
+
+class EmailTest : public ShellTest {
 protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        SetFormPadraoScript([this](TFormPadrao& f) {
+            TShownForm shown{f.Caption(), {}};
+            for (const TBVFormControl& c : f.Controls()) shown.values.insert(c.Name, f.GetValue(c.Name));
+            forms_ << shown;
+            if (answers_.isEmpty()) return QVariant();
+            const QVariant a = answers_.takeFirst();
+            if (a.typeId() == QMetaType::QVariantMap && a.toMap().value("cancel").toBool()) {
+                // Edits typed, then Cancel.
+                const QVariantMap m = a.toMap();
+                for (auto it = m.begin(); it != m.end(); ++it) f.SetValue(it.key(), it.value());
+                return QVariant(false);
+            }
+            return a;
+        });
+    }
     void TearDown() override
     {
         MailSetCaFile(QString());
-        MercatorTest::TearDown();
+        ShellTest::TearDown();
     }
+    QList<TShownForm> forms_;
+    QVariantList answers_;   // per dialog: a map of typed values (confirmed), or invalid (cancelled)
     void account(int port, bool ssl = false, bool tls = false)
     {
         const QString f = QStringLiteral("email.ini"), s = QStringLiteral("email");
@@ -76,15 +104,14 @@ TEST_F(EmailTest, SendsTemplateWithAttachmentToSink)
     IniSaveString(QStringLiteral("email.ini"), QStringLiteral("envio_NFE"), QStringLiteral("subject"), QStringLiteral("Nota"));
     TProgressRecorder rec;
     const QString subject = QStringLiteral("Nota Fiscal Eletrônica nº 1");
-    dialogs_->Queue(sendForm(QStringLiteral("a@b"), subject, QStringLiteral("Olá,\nsegue a nota.")));
+    answers_ << (sendForm(QStringLiteral("a@b"), subject, QStringLiteral("Olá,\nsegue a nota.")));
     MailEnviar(QStringLiteral("a@b"), QStringLiteral("NFE"), QStringList{rootPath("existing.xml")});
 
-    const auto reqs = dialogs_->Requests();
-    ASSERT_EQ(reqs.size(), 2);
-    EXPECT_EQ(reqs[0].caption, QStringLiteral("Envio de E-mail"));
-    EXPECT_EQ(reqs[0].values.value("edsubj").toString(), QStringLiteral("Nota"));
-    EXPECT_EQ(reqs[0].values.value("eddest").toString(), QStringLiteral("a@b"));
-    EXPECT_EQ(reqs[1].text, QStringLiteral("Mensagem enviada com sucesso!"));
+    ASSERT_EQ(forms_.size(), 1);
+    EXPECT_EQ(forms_[0].caption, QStringLiteral("Envio de E-mail"));
+    EXPECT_EQ(forms_[0].values.value("edsubj").toString(), QStringLiteral("Nota"));
+    EXPECT_EQ(forms_[0].values.value("eddest").toString(), QStringLiteral("a@b"));
+    EXPECT_EQ(dialogs_->Texts(), QStringList{QStringLiteral("Mensagem enviada com sucesso!")});
     EXPECT_EQ(rec.log->open, 0);
     EXPECT_EQ(rec.log->events.first(), QStringLiteral("start:Envio de e-mail:1:100"));
     EXPECT_TRUE(rec.log->events.contains(QStringLiteral("status:Criando e-mail...:75")));
@@ -112,15 +139,16 @@ TEST_F(EmailTest, SendsTemplateWithAttachmentToSink)
 
 TEST_F(EmailTest, MissingAccountShowsSettingsThenStops)
 {
-    dialogs_->QueueCancel();
+    answers_ << QVariant();   // the settings dialog cancelled
     MailEnviar(QStringLiteral("a@b"), QStringLiteral("NFE"), QStringList());
     const auto reqs = dialogs_->Requests();
-    ASSERT_EQ(reqs.size(), 3);
+    ASSERT_EQ(reqs.size(), 2);
     EXPECT_EQ(reqs[0].text, QStringLiteral("Você ainda não configurou sua conta de e-mail. A seguir será aberta a tela de configuração, faça a configuração antes do envio!"));
-    EXPECT_EQ(reqs[1].caption, QStringLiteral("Configuração de E-mail"));
-    EXPECT_EQ(reqs[1].values.value("edporta").toString(), QStringLiteral("587"));
-    EXPECT_EQ(reqs[2].kind, TDialogKind::Error);
-    EXPECT_EQ(reqs[2].text, QStringLiteral("A configuração da conta de e-mail não foi realizada, interrompendo a operação!"));
+    ASSERT_EQ(forms_.size(), 1);
+    EXPECT_EQ(forms_[0].caption, QStringLiteral("Configuração de E-mail"));
+    EXPECT_EQ(forms_[0].values.value("edporta").toString(), QStringLiteral("587"));
+    EXPECT_EQ(reqs[1].kind, TDialogKind::Error);
+    EXPECT_EQ(reqs[1].text, QStringLiteral("A configuração da conta de e-mail não foi realizada, interrompendo a operação!"));
     EXPECT_EQ(ini("envio_NFE", "subject"), QStringLiteral("<none>"));
 }
 
@@ -129,7 +157,7 @@ TEST_F(EmailTest, SettingsDialogSavesAccountWithEncipheredPassword)
     EXPECT_FALSE(EmailConfigurado());
     const QVariantMap typed{{"edmail", "eu@x.com"}, {"edhost", "smtp.x.com"}, {"edusuario", "eu"},
                             {"edsenha", "s3nh@"}, {"ckssl", true}};
-    dialogs_->Queue(typed);
+    answers_ << typed;
     MailConfigura();
     EXPECT_EQ(ini("email", "porta"), QStringLiteral("587"));
     const QString first = ini("email", "senha");
@@ -140,9 +168,9 @@ TEST_F(EmailTest, SettingsDialogSavesAccountWithEncipheredPassword)
     EXPECT_TRUE(EmailConfigurado());   // "nome" is not required
 
     // The dialog shows the deciphered password; saving again gives a new cipher text.
-    dialogs_->Queue(QVariantMap());
+    answers_ << QVariant(true);
     MailConfigura();
-    EXPECT_EQ(dialogs_->Requests().last().values.value("edsenha").toString(), QStringLiteral("s3nh@"));
+    EXPECT_EQ(forms_.last().values.value("edsenha").toString(), QStringLiteral("s3nh@"));
     EXPECT_NE(ini("email", "senha"), first);
     EXPECT_EQ(DecryptDouble(ini("email", "senha")), QStringLiteral("s3nh@"));
 
@@ -158,15 +186,15 @@ TEST_F(EmailTest, MissingAttachmentIsNamedBeforeSending)
     writeFile(QStringLiteral("a.xml"), "<a/>");
     const QStringList files{rootPath("a.xml"), rootPath("falta.xml")};
 
-    dialogs_->Queue(sendForm("a@b", "Assunto 1", "Texto 1"));
-    dialogs_->Queue(false);
+    answers_ << (sendForm("a@b", "Assunto 1", "Texto 1"));
+    dialogs_->Queue(false);   // "send anyway?": no
     MailEnviar(QStringLiteral("a@b"), QStringLiteral("cte"), files);
     EXPECT_EQ(dialogs_->LastText(), QStringLiteral("O anexo \"") + rootPath("falta.xml") + QStringLiteral("\" não foi encontrado. Enviar mesmo assim?"));
     EXPECT_EQ(sink.MessageCount(), 0);
     EXPECT_EQ(ini("envio_cte", "subject"), QStringLiteral("Assunto 1"));
     EXPECT_EQ(UltimaMensagem, QStringLiteral("Texto 1"));
 
-    dialogs_->Queue(sendForm("a@b", "Assunto 2", "Texto 2"));
+    answers_ << (sendForm("a@b", "Assunto 2", "Texto 2"));
     dialogs_->Queue(true);
     MailEnviar(QStringLiteral("a@b"), QStringLiteral("cte"), files);
     EXPECT_EQ(dialogs_->LastText(), QStringLiteral("Mensagem enviada com sucesso!"));
@@ -182,13 +210,16 @@ TEST_F(EmailTest, CancelKeepsTemplateTextsAndSendsNothing)
     account(sink.Port());
     IniSaveString("email.ini", "envio_CFE", "subject", "Cupom");
     IniSaveString("email.ini", "envio_CFE", "body", "linha 1\nlinha 2");
-    dialogs_->QueueCancel();
+    answers_ << QVariant(QVariantMap{{"cancel", true}, {"edsubj", QStringLiteral("Cupom editado")}});
     MailEnviar(QString(), QStringLiteral("CFE"), QStringList());
-    EXPECT_EQ(dialogs_->Requests().first().values.value("memens").toString(), QStringLiteral("linha 1\nlinha 2"));
+    ASSERT_EQ(forms_.size(), 1);
+    EXPECT_EQ(forms_[0].values.value("memens").toString(), QStringLiteral("linha 1\nlinha 2"));
     EXPECT_EQ(sink.MessageCount(), 0);
-    EXPECT_EQ(ini("envio_CFE", "subject"), QStringLiteral("Cupom"));
+    EXPECT_TRUE(dialogs_->Requests().isEmpty());
+    // The edited subject is remembered although the dialog was cancelled.
+    EXPECT_EQ(ini("envio_CFE", "subject"), QStringLiteral("Cupom editado"));
     EXPECT_EQ(ini("envio_CFE", "body"), QStringLiteral("linha 1\nlinha 2"));
-    EXPECT_EQ(UltimoAssunto, QStringLiteral("Cupom"));
+    EXPECT_EQ(UltimoAssunto, QStringLiteral("Cupom editado"));
 }
 
 TEST_F(EmailTest, ServerRefusalClosesProgressThenShowsError)
@@ -197,7 +228,7 @@ TEST_F(EmailTest, ServerRefusalClosesProgressThenShowsError)
     ASSERT_TRUE(sink.Start());
     account(sink.Port());
     TProgressRecorder rec;
-    dialogs_->Queue(sendForm("a@b", "x", "y"));
+    answers_ << (sendForm("a@b", "x", "y"));
     MailEnviar(QStringLiteral("a@b"), QStringLiteral("x"), QStringLiteral("y"), QStringList());
     EXPECT_TRUE(dialogs_->LastText().startsWith(QStringLiteral("Erro ao enviar mensagem: "))) << dialogs_->LastText().toStdString();
     EXPECT_EQ(rec.log->events.last(), QStringLiteral("finish"));
@@ -220,7 +251,8 @@ TEST_F(EmailTest, TlsModes)
         account(sink.Port(), c.ssl, c.tls);
         MailSetCaFile(c.trustCa ? sink.CaFile() : QStringLiteral("/nonexistent-ca.pem"));
         dialogs_->Clear();
-        dialogs_->Queue(sendForm("a@b", QStringLiteral("Olá"), "y"));
+        answers_.clear();
+        answers_ << (sendForm("a@b", QStringLiteral("Olá"), "y"));
         MailEnviar(QStringLiteral("a@b"), QStringLiteral("x"), QStringLiteral("y"), QStringList());
         EXPECT_EQ(sink.MessageCount(), c.delivered ? 1 : 0) << int(c.mode) << c.ssl << c.tls;
         EXPECT_EQ(dialogs_->LastText().startsWith(QStringLiteral("Erro ao enviar mensagem: ")), !c.delivered)
@@ -240,4 +272,29 @@ TEST_F(EmailTest, HeaderInjectionIsRefused)
     m.Subject = QStringLiteral("a\r\nBcc: z@w.com");
     const QByteArray mime = MailBuildMime(m);
     EXPECT_FALSE(mime.contains("\r\nBcc:"));
+}
+
+TEST_F(EmailTest, RealSettingsWindow)
+{
+    SetFormPadraoScript(nullptr);
+    useRealForms();
+    IniSaveString("email.ini", "email", "senha", EncryptDouble("abc"));
+    bool seen = false;
+    WhenModal([&](QWidget* w) {
+        auto* porta = w->findChild<QLineEdit*>(QStringLiteral("edporta"));
+        auto* senha = w->findChild<QLineEdit*>(QStringLiteral("edsenha"));
+        ASSERT_TRUE(porta && senha);
+        EXPECT_EQ(porta->text(), QStringLiteral("587"));
+        EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(senha->text(), QStringLiteral("abc"));
+        int pos = 0;
+        QString typed = QStringLiteral("58a");
+        EXPECT_NE(porta->validator()->validate(typed, pos), QValidator::Acceptable);
+        seen = true;
+        SendKey(w, Qt::Key_F2);
+    });
+    MailConfigura();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ini("email", "porta"), QStringLiteral("587"));
+    EXPECT_EQ(DecryptDouble(ini("email", "senha")), QStringLiteral("abc"));
 }
