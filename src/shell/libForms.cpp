@@ -3,7 +3,6 @@
 #include "libControls.h"
 #include "libDialogSeam.h"
 #include "libDialogs.h"
-#include "libProgressSeam.h"
 #include "libIcons.h"
 #include "libText.h"
 #include "libhtml.h"
@@ -171,32 +170,10 @@ const ButtonType kButtonTypes[] = {
 
 bool KeyEnterDown() { return gEnterTracker && gEnterTracker->down; }
 
-namespace {
-// The progress window behind the second core progress interface (libProgressSeam.h).
-class TBVFormProgressWindow : public TBVProgressWindow {
-public:
-    void StartProgress(const QString& caption, bool bar, int max) override { p_.StartProgress(caption, bar, max); }
-    void StatusProgress(const QString& text, int position) override { p_.StatusProgress(text, position); }
-    void FinishProgress() override { p_.FinishProgress(); }
-private:
-    TBVFormProgress p_;
-};
-class THeadlessWindow : public TBVProgressWindow {
-public:
-    void StartProgress(const QString&, bool, int) override {}
-    void StatusProgress(const QString&, int) override {}
-    void FinishProgress() override {}
-};
-}
-
 void FormsInstall()
 {
     installEnterTracker();
     SetProgressFactory([] { return std::unique_ptr<TBVProgress>(new TBVFormProgress); });
-    SetProgressWindowFactory([]() -> std::unique_ptr<TBVProgressWindow> {
-        if (!onMainThread()) return std::make_unique<THeadlessWindow>();   // never a window off the main thread
-        return std::make_unique<TBVFormProgressWindow>();
-    });
 }
 
 // ------------------------------------------------------------------ TBVFormWindow

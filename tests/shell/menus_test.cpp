@@ -3,7 +3,6 @@
 
 #include "libForms.h"
 #include "libProgress.h"
-#include "libProgressSeam.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -95,17 +94,6 @@ TEST_F(MenusTest, ProgressWindowShowsMaximumPositionAndText)
     window->FinishProgress();
     EXPECT_TRUE(guard.isNull());
     window->FinishProgress();   // harmless twice
-
-    // The same window behind the other core interface.
-    {
-        TBVProgressScope scope(QStringLiteral("Compactando"), true, 3);
-        QWidget* top = nullptr;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->isVisible() && t->windowTitle() == QStringLiteral("Compactando")) top = t;
-        ASSERT_NE(top, nullptr);
-        scope.status(QStringLiteral("arquivo 2"), 2);
-        EXPECT_EQ(top->findChild<QProgressBar*>(QStringLiteral("progresso"))->value(), 2);
-    }
 
     TBVFormProgress noBar;
     noBar.StartProgress(QStringLiteral("Aguarde"), false, 10);
