@@ -1075,7 +1075,7 @@ void TBVDataset::Post()
             try {
                 runUpdate(insertStmt_, update_->InsertSQL, &editBuf_, nullptr);
             } catch (const EBVDatabaseError& e) {
-                if (e.IsDuplicateKey()) RaiseError(QStringLiteral("Já existe um registro com esta chave!"));
+                if (e.IsDuplicateKey()) throw EBVDatabaseError(QStringLiteral("Já existe um registro com esta chave!"), e.ErrorCode);
                 throw;
             }
         } else {

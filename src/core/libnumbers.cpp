@@ -1,5 +1,7 @@
 #include "libnumbers.h"
 
+#include <QRegularExpression>
+
 #include "libDialogSeam.h"
 #include "libformat.h"
 #include "libhtml.h"
@@ -227,6 +229,14 @@ bool ValidaQuantidade(double quantidade, double minimo)
 
 QString FormataCPFCNPJ(const QString& texto)
 {
+    // An alphanumeric CNPJ (letters in its 12-character root) keeps its letters.
+    QString a;
+    for (QChar c : texto)
+        if (c.isLetterOrNumber()) a += c.toUpper();
+    if (a.size() == 14 && a.left(12).contains(QRegularExpression(QStringLiteral("^[0-9A-Z]*[A-Z][0-9A-Z]*$"))) &&
+        a.mid(12).contains(QRegularExpression(QStringLiteral("^[0-9]{2}$"))))
+        return a.mid(0, 2) + QLatin1Char('.') + a.mid(2, 3) + QLatin1Char('.') + a.mid(5, 3) + QLatin1Char('/') +
+               a.mid(8, 4) + QLatin1Char('-') + a.mid(12, 2);
     QString d;
     for (QChar c : texto)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;

@@ -1,0 +1,11 @@
+#include "libCaseTypes.h"
+
+BV_ENUM_REGISTER(TCaseFieldType, CASE_FIELD_TYPE_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseActionType, CASE_ACTION_TYPE_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseGridColorType, CASE_GRID_COLOR_TYPE_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseReportType, CASE_REPORT_TYPE_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseSearchType, CASE_SEARCH_TYPE_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseFormOption, CASE_FORM_OPTION_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseFormButton, CASE_FORM_BUTTON_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseFieldOption, CASE_FIELD_OPTION_LIST, TBVEnumTextKind::NamesOnly)
+BV_ENUM_REGISTER(TCaseEventKind, CASE_EVENT_KIND_LIST, TBVEnumTextKind::NamesOnly)
