@@ -334,10 +334,3 @@ void TTIPropertyGrid::cellEdited(int row, int column)
     loading_ = false;
 }
 
-// --- data-aware controls
-
-QWidget* CreateDataAwareControl(const QString&, const QString&, QWidget*, int&) { return nullptr; }
-bool DataAwareEmpty(QWidget*, const QString&, bool&) { return false; }
-bool DataAwareValue(QWidget*, const QString&, QVariant&) { return false; }
-bool DataAwareSetValue(QWidget*, const QString&, const QVariant&) { return false; }
-bool DataAwareKeyDown(QWidget*, int, Qt::KeyboardModifiers, int&) { return false; }

@@ -1,6 +1,8 @@
 #include "libDialogs.h"
 
 #include "libControls.h"
+#include "libDB.h"
+#include "libDBControls.h"
 #include "libForms.h"
 #include "libIcons.h"
 #include "libInterface.h"
@@ -548,6 +550,37 @@ bool DialogInputComboLookup(const QString& caption, const QString& label, const 
             if (i >= 0 && i < keys.size()) key = keys[i];
         }
         return ok;
+    });
+}
+
+bool DialogInputDBLookup(const QString& caption, const QString& label, const QString& sql, const QString& keyField,
+                         const QString& listField, TBVDBManager* database, const QVariant& initialKey, QVariant& key)
+{
+    key = initialKey;
+    return guardedNoDepth(false, [&] {
+        if (!database) RaiseError(QStringLiteral("Banco de dados não informado!"));
+        std::unique_ptr<TBVDataset> query = database->CreateQuery(sql);
+        if (!query) return false;
+        query->Open();
+        TBVDataSource listSource(query.get());
+        TBVMemoryDataset store;
+        store.Start();
+        const TBVField& source = query->FieldByName(keyField);
+        store.AddField(QStringLiteral("FLD_KEY"), source.DataType(), source.Size());
+        store.Open();
+        store.Dataset->Append();
+        struct Finish { TBVMemoryDataset& m; ~Finish() { m.Finish(); } } finish{store};
+        InputForm f("DialogInputDBLookup", caption, 450, VK_RETURN);
+        auto* c = qobject_cast<TDBLookupComboBox*>(f.add(QStringLiteral("ctinput"), label, 0, QString(), "TDBLookupComboBox"));
+        if (!c) return false;
+        c->SetListSource(&listSource, keyField, listField, 1);
+        c->SetDataSource(store.DataSource.get());
+        c->SetDataField(QStringLiteral("FLD_KEY"));
+        if (initialKey.isValid() && !initialKey.isNull()) c->SetKeyValue(initialKey);
+        f.form.FirstFocus = c;
+        if (!f.form.FormShowModal()) return false;
+        key = c->KeyValue();
+        return true;
     });
 }
 

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class TBVDBManager;
+
 // The GUI provider of the seam: shows the message windows (ShowDialog's window).
 class TBVGuiDialogProvider : public TBVDialogProvider {
 public:
@@ -79,6 +81,10 @@ bool DialogInputCombo(const QString& caption, const QString& label, const QStrin
                       QString& value, bool editable);
 bool DialogInputComboLookup(const QString& caption, const QString& label, const QString& initialKey,
                             const QString& displayItems, const QString& keyItems, QString& key);
+// One row of a query: the combo shows the second of the list fields ("A;B") and answers the key of
+// the chosen row.
+bool DialogInputDBLookup(const QString& caption, const QString& label, const QString& sql, const QString& keyField,
+                         const QString& listField, TBVDBManager* database, const QVariant& initialKey, QVariant& key);
 bool DialogInputDate(const QString& caption, const QString& label, TDateTime& date, TDateTime initial);
 bool DialogInputDateInterval(const QString& caption, TDateTime& start, TDateTime& end);
 bool DialogInputTime(const QString& caption, const QString& label, TDateTime& time, TDateTime initial);

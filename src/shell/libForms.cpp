@@ -210,6 +210,7 @@ TBVForm::~TBVForm() { FormFinish(); }
 void TBVForm::FormStart(const QString& caption, int width, bool dialog, bool escCloses, bool themed)
 {
     guardedNoDepth([&] {
+        if (!onMainThread()) return;   // windows exist only on the main thread: the dialog answers "cancelled"
         installEnterTracker();
         EnterHeld = KeyEnterDown();
         controls_.clear();
@@ -541,6 +542,8 @@ bool TBVForm::GetEmpty(const QString& name) const
         if (!fc) return false;
         QWidget* w = fc->Control;
         const QString& cls = fc->ClassName;
+        bool empty = false;
+        if (DataAwareEmpty(w, cls, empty)) return empty;   // before their plain bases (an edit, a memo)
         if (auto* c = qobject_cast<QDoubleSpinBox*>(w)) return c->value() == 0;
         if (auto* c = qobject_cast<QSpinBox*>(w)) return c->value() == 0;
         if (auto* c = qobject_cast<QLineEdit*>(w)) return c->text().trimmed().isEmpty();
@@ -550,8 +553,6 @@ bool TBVForm::GetEmpty(const QString& name) const
         if (cls == QLatin1String("TCOMBOBOX")) return static_cast<QComboBox*>(w)->currentIndex() < 0;
         if (auto* c = qobject_cast<QCheckBox*>(w)) return !c->isChecked();
         if (auto* c = qobject_cast<QPlainTextEdit*>(w)) return c->toPlainText().trimmed().isEmpty();
-        bool empty = false;
-        if (DataAwareEmpty(w, cls, empty)) return empty;
         return false;
     });
 }
@@ -560,6 +561,8 @@ QVariant TBVForm::valueOf(const TBVFormControl& fc, bool indexForm) const
 {
     QWidget* w = fc.Control;
     const QString& cls = fc.ClassName;
+    QVariant v;
+    if (DataAwareValue(w, cls, v)) return v;   // before their plain bases (an edit, a memo)
     if (auto* c = qobject_cast<QDoubleSpinBox*>(w)) return c->value();
     if (auto* c = qobject_cast<QSpinBox*>(w)) return c->value();
     if (auto* c = qobject_cast<QLineEdit*>(w)) return c->text();
@@ -579,8 +582,6 @@ QVariant TBVForm::valueOf(const TBVFormControl& fc, bool indexForm) const
     if (auto* c = qobject_cast<QCheckBox*>(w)) return c->isChecked();
     if (auto* c = qobject_cast<QPlainTextEdit*>(w)) return c->toPlainText();
     if (auto* c = qobject_cast<QProgressBar*>(w)) return c->value();
-    QVariant v;
-    if (DataAwareValue(w, cls, v)) return v;
     return QVariant();
 }
 
@@ -684,6 +685,7 @@ bool TBVForm::SetValue(const QString& name, const QVariant& value)
         const TBVFormControl* fc = find(name);
         if (!fc) return false;
         QWidget* w = fc->Control;
+        if (DataAwareSetValue(w, fc->ClassName, value)) return true;   // before their plain bases
         if (auto* c = qobject_cast<QDoubleSpinBox*>(w)) c->setValue(value.toDouble());
         else if (auto* c = qobject_cast<QSpinBox*>(w)) c->setValue(value.toInt());
         else if (auto* c = qobject_cast<QLineEdit*>(w)) c->setText(value.toString());
@@ -1097,8 +1099,7 @@ int TBVFormProgress::GetAtualPosition() const { return bar_ ? bar_->value() : 0;
 
 // ------------------------------------------------------------------ shared form routines
 
-namespace {
-void showHolidays(const QDate& shown, bool wholeYear)
+void ShowHolidays(const QDate& shown, bool wholeYear)
 {
     if (!shown.isValid()) return;
     const QDate first = wholeYear ? QDate(shown.year(), 1, 1) : QDate(shown.year(), shown.month(), 1);
@@ -1108,6 +1109,8 @@ void showHolidays(const QDate& shown, bool wholeYear)
     const QString period = wholeYear ? QString::number(shown.year()) : TextUpperCase(NomeMes(shown.month()));
     DialogInfo(QStringLiteral("FERIADOS DE ") + period + QStringLiteral("\r\n") + lines);
 }
+
+namespace {
 
 // Steps a plain picker by one day (date kind) or one hour (time kind, wrapping at midnight).
 void stepPicker(TDateTimePicker* p, int sign)
@@ -1198,7 +1201,7 @@ bool ProcessKeyDown(QWidget* control, int& key, Qt::KeyboardModifiers shift)
         }
         if (!picker) return false;
         if (letter && (key == Qt::Key_A || key == Qt::Key_F)) {
-            if (picker->Kind() == dtkDate) showHolidays(picker->IsNull() ? QDate::currentDate() : picker->date(), key == Qt::Key_A);
+            if (picker->Kind() == dtkDate) ShowHolidays(picker->IsNull() ? QDate::currentDate() : picker->date(), key == Qt::Key_A);
             key = 0;
             return true;
         }

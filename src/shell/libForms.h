@@ -258,6 +258,9 @@ void SetScreenEditAllowedHook(std::function<bool()> hook);
 bool ScreenEditAllowed();
 QString ScreenEditCode(const QDate& day);
 
+// Shows the national holidays of the year, or of the month, of a date ("FERIADOS DE ..."); nothing
+// when the period has none.
+void ShowHolidays(const QDate& shown, bool wholeYear);
 // Lines of the national holidays of a period, "domingo, 01/01/2023: ..." (empty when none).
 QString HolidayLines(const QDate& first, const QDate& last);
 

@@ -24,11 +24,11 @@ QSoundEffect* effect()
 void snd_play(const QString& fileName)
 {
     guardedNoDepth([&] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread()) return;   // sounds belong to the main thread
         const QString path = FileDirSons() + fileName;
         if (fileName.isEmpty() || !QFileInfo(path).isFile()) return;
         gLast = fileName;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() != app->thread()) return;
         QSoundEffect* e = effect();
         e->stop();
         e->setSource(QUrl::fromLocalFile(path));
@@ -42,5 +42,6 @@ bool SoundLoading()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread() || gLast.isEmpty()) return false;
-    return effect()->status() == QSoundEffect::Loading;
+    const QSoundEffect::Status st = effect()->status();
+    return st != QSoundEffect::Ready && st != QSoundEffect::Error;
 }

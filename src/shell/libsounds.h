@@ -6,5 +6,5 @@
 void snd_play(const QString& fileName);
 // The last file name handed to snd_play whose file existed (tests).
 QString SoundLastPlayed();
-// True while the last sound is still being loaded (tests wait for it before the program ends).
+// True until the last sound has been loaded (or has failed to load) (tests wait for it before the program ends).
 bool SoundLoading();

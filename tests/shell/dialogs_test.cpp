@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <thread>
+
 class DialogsTest : public ShellTest {
 protected:
     void TearDown() override
@@ -238,6 +240,21 @@ TEST_F(DialogsTest, ScriptedInputDialogs)
     EXPECT_TRUE(b);
 }
 
+TEST_F(DialogsTest, InputFromAnotherThreadIsCancelledWithoutAWindow)
+{
+    dialogs_->Queue(QVariantMap{{QStringLiteral("ctinput"), QStringLiteral("x")}});
+    bool answered = true, asked = false;
+    QString v = QStringLiteral("antes");
+    std::thread t([&] {
+        answered = DialogInputString(QStringLiteral("S"), QStringLiteral("S:"), QString(), v);
+        asked = DialogQuestion(QStringLiteral("Continuar?"));   // messages still reach the scripted provider
+    });
+    t.join();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(v, QStringLiteral("antes"));
+    EXPECT_TRUE(asked);   // the queued answer went to the question
+}
+
 TEST_F(DialogsTest, FloatInputRefusesMinusAndPoint)
 {
     useRealForms();
@@ -287,5 +304,5 @@ TEST_F(DialogsTest, SoundsAreSilentWithoutFileOrDevice)
     EXPECT_EQ(SoundLastPlayed(), QStringLiteral("info.wav"));
     QElapsedTimer clock;
     clock.start();
-    while (SoundLoading() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (SoundLoading() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
