@@ -16,13 +16,11 @@
 #include <cmath>
 #include <mutex>
 
-std::atomic<TBVReportPageType> DefaultPageType{TBVReportPageType::rptInteira};
-
 void SetDefaultPageType()
 {
     guardedNoDepth([&] {
-        DefaultPageType = TBVEnumHelper<TBVReportPageType>::StringToEnum(
-            IniLoadString("impressao.ini", "geral", "formatopadrao", QString()));
+        SetDefaultPageTypeValue(TBVEnumHelper<TBVReportPageType>::StringToEnum(
+            IniLoadString("impressao.ini", "geral", "formatopadrao", QString())));
     });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "libReportPage.h"
 // The page report builder. A job (TBVReport) lays out a report in code: a page format, a current
 // font given as font flags, bands and groups made one after another, and controls placed by a top
 // in report units and a left and width in percent of the band. The engine objects below (TBVRReport
@@ -253,8 +254,7 @@ struct TBVReportGridSource {
 };
 
 // The workstation's default page format.
-extern std::atomic<TBVReportPageType> DefaultPageType;
-// Reads DefaultPageType from the workstation's print settings ("impressao.ini", [geral] formatopadrao).
+// Reads the program-wide DefaultPageType (libReportPage) from the workstation's print settings ("impressao.ini", [geral] formatopadrao).
 void SetDefaultPageType();
 
 class TBVReport {

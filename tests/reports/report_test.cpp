@@ -301,10 +301,10 @@ TEST_F(ReportTest, DefaultPageTypeFromWorkstationSettings)
 {
     writeFile("Configura/impressao.ini", "[geral]\nformatopadrao=rptMeia\n");
     SetDefaultPageType();
-    EXPECT_EQ(DefaultPageType.load(), TBVReportPageType::rptMeia);
+    EXPECT_EQ(DefaultPageType(), TBVReportPageType::rptMeia);
     writeFile("Configura/impressao.ini", "[geral]\n");
     SetDefaultPageType();
-    EXPECT_EQ(DefaultPageType.load(), TBVReportPageType::rptInteira);
+    EXPECT_EQ(DefaultPageType(), TBVReportPageType::rptInteira);
 }
 
 TEST_F(ReportTest, HeaderValuesAreCopiedPerJob)
