@@ -1,5 +1,7 @@
 #include "libDB.h"
 
+#include "libDBMetadata.h"
+
 #include "datamodule.h"
 #include "libApplication.h"
 #include "libDBModel.h"
@@ -35,26 +37,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 template <class T, class F>
 T dbGuard(T def, F&& body, QString* lastError, bool* failed, const std::source_location& loc)
 {
-    if (lastError) lastError->clear();
-    if (failed) *failed = false;
-    try {
-        return body();
-    } catch (...) {
-        QString message;
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            message = ExceptionMessage(e);
-        } catch (...) {
-            message = QStringLiteral("Erro desconhecido");
-        }
-        if (lastError) *lastError = message;
-        if (failed) *failed = true;
-        trace_detail::Where w(loc);
-        w.unit = QStringLiteral("libdb");
-        trace_detail::reportCurrent(w, false);
-    }
-    return def;
+    return db_detail::metaGuard(def, std::forward<F>(body), lastError, failed, loc);
 }
 
 template <class F>

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the metadata and copy operations of the database manager (libDBMetadata.cpp,
+// Helpers shared by the operations of the database manager (libDB.cpp, libDBMetadata.cpp,
 // libDBPump.cpp). The operations themselves are members of TBVDBManager (libDB.h).
 #include "libtrace.h"
 
