@@ -176,25 +176,32 @@ bool TBVDBManager::IsFirebird()
     }, nullptr);
 }
 
+TBVConnection& TBVDBManager::applyCommonConfig()
+{
+    // The settings both drivers take from the manager; the connection is closed first.
+    if (!Connection) RaiseError(QStringLiteral("Conexão não definida!"));
+    TBVConnection& c = *Connection;
+    if (c.Connected()) c.Disconnect();
+    c.AutoCommit = true;
+    c.ClientCodepage = QStringLiteral("UTF8");
+    c.ControlsCodePage = QStringLiteral("cCP_UTF8");
+    c.Database = Database;
+    c.HostName = HostName;
+    c.LibraryLocation = LibraryLocation;
+    c.LoginPrompt = false;
+    c.Password = Password;
+    c.Port = Port;
+    c.Protocol = Protocol;
+    c.TransactIsolationLevel = tiReadCommitted;
+    c.User = User;
+    return c;
+}
+
 void TBVDBManager::ApplyConfigFirebird()
 {
     guard(0, [&] {
-        if (!Connection) RaiseError(QStringLiteral("Conexão não definida!"));
-        TBVConnection& c = *Connection;
-        if (c.Connected()) c.Disconnect();
-        c.AutoCommit = true;
-        c.ClientCodepage = QStringLiteral("UTF8");
-        c.ControlsCodePage = QStringLiteral("cCP_UTF8");
-        c.Database = Database;
-        c.HostName = HostName;
-        c.LibraryLocation = LibraryLocation;
-        c.LoginPrompt = false;
-        c.Password = Password;
-        c.Port = Port;
+        TBVConnection& c = applyCommonConfig();
         if (!c.Properties.join(kCrLf).contains(QLatin1String("isc_tpb_wait"))) c.Properties << QStringLiteral("isc_tpb_wait");
-        c.Protocol = Protocol;
-        c.TransactIsolationLevel = tiReadCommitted;
-        c.User = User;
         return 0;
     }, nullptr);
 }
@@ -202,21 +209,7 @@ void TBVDBManager::ApplyConfigFirebird()
 void TBVDBManager::ApplyConfigMySQL()
 {
     guard(0, [&] {
-        if (!Connection) RaiseError(QStringLiteral("Conexão não definida!"));
-        TBVConnection& c = *Connection;
-        if (c.Connected()) c.Disconnect();
-        c.AutoCommit = true;
-        c.ClientCodepage = QStringLiteral("UTF8");
-        c.ControlsCodePage = QStringLiteral("cCP_UTF8");
-        c.Database = Database;
-        c.HostName = HostName;
-        c.LibraryLocation = LibraryLocation;
-        c.LoginPrompt = false;
-        c.Password = Password;
-        c.Port = Port;
-        c.Protocol = Protocol;
-        c.TransactIsolationLevel = tiReadCommitted;
-        c.User = User;
+        applyCommonConfig();
         return 0;
     }, nullptr);
 }

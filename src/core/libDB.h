@@ -171,6 +171,7 @@ private:
     T getValue(const QString& sql, const TBVParams& params, bool* ok, T def,
                const std::function<T(TBVField&)>& read, const std::source_location loc = std::source_location::current());
     bool runDialog(int mode);
+    TBVConnection& applyCommonConfig();
     QString lastError_;
     bool failed_ = false;
     // Active state of each trigger switched off by EnableTriggers, by trigger name.
