@@ -407,23 +407,7 @@ bool TBVDBManager::ApplyDelete(TBVDataset* dataset)
 bool TBVDBManager::ExecuteSQL(const QString& sql, const TBVParams& params)
 {
     int rows = 0;
-    bool ok = false;
-    guard(0, [&] {
-        QStringList names;
-        auto stmt = Connection->PrepareNamed(sql, names, [&](const QString& n) {
-            QVariant v;
-            return DBParamValue(params, n, v);
-        });
-        std::vector<QVariant> values;
-        for (const QString& n : names) {
-            QVariant v;
-            DBParamValue(params, n, v);
-            values.push_back(v);
-        }
-        rows = int(stmt->Execute(values));
-        return 0;
-    }, &ok);
-    return ok;
+    return ExecuteSQL(sql, rows, params);
 }
 
 bool TBVDBManager::ExecuteSQL(const QString& sql, int& rowsAffected, const TBVParams& params)
