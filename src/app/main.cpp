@@ -16,6 +16,7 @@
 #include "libinifile.h"
 #include "libsplash.h"
 #include "libtrace.h"
+#include "uniAdmin.h"
 
 #include <QApplication>
 #include <QThread>
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     ApplicationSetArguments(app.arguments().mid(1));
     SetDialogProvider(std::make_shared<TBVGuiDialogProvider>());
     FormsInstall();
+    AdminInstall();
 
     // 1. Folders of the install root.
     FileDirInit();

@@ -1,0 +1,5 @@
+#include "uniAdmin.h"
+
+void AdminInstall()
+{
+}
