@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -85,6 +86,11 @@ void ClearManagedLookupFields();
 // The certificate settings file name for a tax number: "cert_" + its [0-9A-Z] characters + ".ini",
 // or "certificado.ini" when none is left.
 QString EmpresaCertFileName(const QString& cnpj);
+
+// The document generation from the templates of a module (the reports subsystem installs it); the
+// company module calls it for its report "DOCUMENTO". Nothing until installed.
+using TCaseDocumentoExecutar = std::function<void(TCaseForm* module, const QString& title, const QString& key)>;
+void SetCaseDocumentoExecutar(TCaseDocumentoExecutar executar);
 
 // The logged company's sharing condition for a module (the program's company module); empty when
 // it sees every row. For list windows that rebuild a module's statement.
