@@ -128,12 +128,18 @@ QString seg_equipamento()
     return seg_oficina() ? QStringLiteral("veículo") : QStringLiteral("equipamento");
 }
 
+QStringList seg_nomesordenados()
+{
+    QStringList nomes;
+    for (int i = 0; i < TBVEnumHelper<TGestaoSegmento>::Count(); ++i) nomes << seg_nome(i);
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+}
+
 QString seg_selecionar()
 {
     return guardedNoDepth(QString(), [&] {
-        QStringList nomes;
-        for (int i = 0; i < TBVEnumHelper<TGestaoSegmento>::Count(); ++i) nomes << seg_nome(i);
-        std::sort(nomes.begin(), nomes.end());
+        const QStringList nomes = seg_nomesordenados();
         QStringList idents;
         for (const QString& n : nomes) idents << seg_nomeident(n);
         QString escolhido;

@@ -7,6 +7,7 @@
 #include "libEnum.h"
 
 #include <QString>
+#include <QStringList>
 
 class TCaseForm;
 
@@ -96,6 +97,8 @@ bool seg_ibpt();
 bool seg_letra(int numero);
 // The word for the customer's serviced object: "veículo" in workshops, else "equipamento".
 QString seg_equipamento();
+// The eighteen display names in alphabetical order (the list the segment prompt shows).
+QStringList seg_nomesordenados();
 // Asks the segment of a new database ("Criar Nova Empresa"); its identifier name, empty when
 // cancelled.
 QString seg_selecionar();
