@@ -8,6 +8,7 @@
 #include "libDBDataset.h"
 #include "libReportHeader.h"
 #include "libfiles.h"
+#include "libtrace.h"
 #include "uniDataEmpresa.h"
 #include "uniSegmentos.h"
 
@@ -240,6 +241,19 @@ TEST_F(EmpresaDbTest, SaveChecksCodesAndBuiltInCompanyCannotBeRemoved)
     EXPECT_TRUE(dialogs_->Texts().contains(
         QStringLiteral("Esta empresa é utilizada como \"padrão\" pelo sistema e, por isso, não pode ser removida!")));
     EXPECT_EQ(db().GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM EMPRESA WHERE EMP_UUID = 'IDDEFAULT'")), 1);
+    // Nor cloned.
+    dialogs_->Clear();
+    EXPECT_THROW(e->DoCaseEvent(e->ID, cekCloneRecord, 0, e), EAbort);
+    EXPECT_EQ(dialogs_->LastText(),
+              QStringLiteral("Esta empresa é utilizada como \"padrão\" pelo sistema e, por isso, não pode ser clonada (para evitar erros)!"));
+    // Its documents are generated with the company's name in the title.
+    QString title, key;
+    SetCaseDocumentoExecutar([&](TCaseForm*, const QString& t, const QString& k) { title = t, key = k; });
+    TCaseReport* documento = e->Reports.at(size_t(e->FindByID(QStringLiteral("DOCUMENTO"), 4))).get();
+    e->DoCaseEvent(e->ID, cekReport, 0, documento);
+    SetCaseDocumentoExecutar(nullptr);
+    EXPECT_EQ(title, QStringLiteral("da empresa PADRAO"));
+    EXPECT_EQ(key, QStringLiteral("IDDEFAULT"));
     // A company made in the program can be removed.
     e->OpenCNPJ(QStringLiteral("99888777000100"));
     dialogs_->Queue(true);
