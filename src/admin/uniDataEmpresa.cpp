@@ -254,8 +254,6 @@ QString TCaseEmpresa::GetLogotipo()
         buffer.open(QIODevice::ReadOnly);
         QString type;
         ImageDecodeType(buffer, type);
-        // A picture of no known kind cannot be printed: no logo.
-        if (type.isEmpty()) return QString();
         const QString file = FileDirTemp() + QStringLiteral("logoreport.") + type;
         if (QFile::exists(file)) QFile::remove(file);
         QFile out(file);
