@@ -501,3 +501,16 @@ TEST_F(DataModuleSiteTest, SiteConnectionStaysOpenWhileItHasUsers)
     EXPECT_EQ(dm.SiteRefCount, 1);
     EXPECT_EQ(dialogs_->Texts().size(), 1);
 }
+
+class DataModuleMarksTest : public MercatorTest {};
+
+TEST_F(DataModuleMarksTest, ServerAndDeveloperMarksAreFilesOfTheSettingsFolder)
+{
+    TdmDados dm(nullptr, false);
+    EXPECT_FALSE(data_servidor());
+    EXPECT_FALSE(dm.IsDev());
+    writeFile(QStringLiteral("Configura/servidor.txt"), "");
+    writeFile(QStringLiteral("Configura/dev.ini"), "");
+    EXPECT_TRUE(data_servidor());
+    EXPECT_TRUE(dm.IsDev());
+}
