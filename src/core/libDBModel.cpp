@@ -49,9 +49,22 @@ void TBVDatasetModel::reset()
     columns_.clear();
     rows_ = 0;
     if (!dataset_ || !dataset_->Active()) return;
-    for (int i = 0; i < dataset_->FieldCount(); ++i)
-        if (dataset_->Fields(i)->Visible) columns_.push_back(i);
+    if (!names_.isEmpty()) {
+        for (const QString& n : names_)
+            if (TBVField* f = dataset_->FindField(n)) columns_.push_back(f->Index());
+    } else {
+        for (int i = 0; i < dataset_->FieldCount(); ++i)
+            if (dataset_->Fields(i)->Visible) columns_.push_back(i);
+    }
     rows_ = dataset_->RecordCount();
+}
+
+void TBVDatasetModel::SetColumnFields(const QStringList& names)
+{
+    beginResetModel();
+    names_ = names;
+    reset();
+    endResetModel();
 }
 
 int TBVDatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
