@@ -14,8 +14,34 @@ void TBVDatasetModel::SetDataset(TBVDataset* dataset)
     dataset_ = dataset;
     if (dataset_) {
         connect(dataset_, &TBVDataset::DataSetChanged, this, [this] {
-            beginResetModel();
+            // The same columns over new rows (a reopen, a new order): the rows are replaced and the
+            // views keep their column layout (hidden columns, widths, positions).
+            const std::vector<int> before = columns_;
+            const int oldRows = rows_;
             reset();
+            const bool same = names_.isEmpty() ? columns_ == before : columns_.size() == before.size();
+            if (same && !columns_.empty()) {
+                const int newRows = rows_;
+                rows_ = oldRows;
+                if (rows_ > 0) {
+                    beginRemoveRows(QModelIndex(), 0, rows_ - 1);
+                    rows_ = 0;
+                    endRemoveRows();
+                }
+                if (newRows > 0) {
+                    beginInsertRows(QModelIndex(), 0, newRows - 1);
+                    rows_ = newRows;
+                    endInsertRows();
+                }
+                return;
+            }
+            const std::vector<int> after = columns_;
+            const int newRows = rows_;
+            columns_ = before;
+            rows_ = oldRows;
+            beginResetModel();
+            columns_ = after;
+            rows_ = newRows;
             endResetModel();
         });
         connect(dataset_, &TBVDataset::RowsFetched, this, [this](int, int last) {
@@ -48,21 +74,26 @@ void TBVDatasetModel::reset()
 {
     columns_.clear();
     rows_ = 0;
-    if (!dataset_ || !dataset_->Active()) return;
     if (!names_.isEmpty()) {
-        for (const QString& n : names_)
-            if (TBVField* f = dataset_->FindField(n)) columns_.push_back(f->Index());
-    } else {
+        // Fixed columns stay while the dataset is closed, so the views keep their layout.
+        for (const QString& n : names_) {
+            TBVField* f = dataset_ && dataset_->Active() ? dataset_->FindField(n) : nullptr;
+            columns_.push_back(f ? f->Index() : -1);
+        }
+    }
+    if (!dataset_ || !dataset_->Active()) return;
+    if (names_.isEmpty()) {
         for (int i = 0; i < dataset_->FieldCount(); ++i)
             if (dataset_->Fields(i)->Visible) columns_.push_back(i);
     }
     rows_ = dataset_->RecordCount();
 }
 
-void TBVDatasetModel::SetColumnFields(const QStringList& names)
+void TBVDatasetModel::SetColumnFields(const QStringList& names, const QStringList& titles)
 {
     beginResetModel();
     names_ = names;
+    titles_ = titles;
     reset();
     endResetModel();
 }
@@ -72,7 +103,7 @@ int TBVDatasetModel::columnCount(const QModelIndex& parent) const { return paren
 
 TBVField* TBVDatasetModel::FieldOfColumn(int column) const
 {
-    if (!dataset_ || column < 0 || column >= int(columns_.size())) return nullptr;
+    if (!dataset_ || column < 0 || column >= int(columns_.size()) || columns_[size_t(column)] < 0) return nullptr;
     return dataset_->Fields(columns_[size_t(column)]);
 }
 
@@ -80,6 +111,7 @@ QVariant TBVDatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!dataset_ || !index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return QVariant();
     const int f = columns_[size_t(index.column())];
+    if (f < 0) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
         try {
@@ -101,6 +133,7 @@ QVariant TBVDatasetModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Horizontal) {
+        if (section >= 0 && section < titles_.size() && !titles_.at(section).isEmpty()) return titles_.at(section);
         TBVField* f = FieldOfColumn(section);
         return f ? QVariant(f->DisplayLabel()) : QVariant();
     }

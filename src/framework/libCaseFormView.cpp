@@ -91,18 +91,18 @@ void CaseUpdateGrid(TCaseForm* module, TDBGrid* grid, TBVPopGrid* popGrid)
 {
     guardedNoDepth([&] {
         if (!module || !grid) return;
-        QStringList names;
+        QStringList names, titles;
         std::vector<TCaseField*> fields;
         for (auto& f : module->Fields) {
             if (!f->GetActive() || !(f->OPTIONS.Has(cfoShowInGridDefault) || f->OPTIONS.Has(cfoShowInGrid))) continue;
             names << f->GetFieldNameDataset();
+            titles << f->DISPLAYNAME;
             fields.push_back(f.get());
         }
-        grid->Model()->SetColumnFields(names);
+        grid->Model()->SetColumnFields(names, titles);
         if (popGrid) popGrid->Columns.clear();
         for (int i = 0; i < int(fields.size()); ++i) {
             TCaseField* f = fields[size_t(i)];
-            if (TBVField* c = f->GetField()) c->SetDisplayLabel(f->DISPLAYNAME);
             const bool visible = f->OPTIONS.Has(cfoShowInGridDefault);
             const int width = f->GetWidth();
             grid->setColumnHidden(i, !visible);
