@@ -14,13 +14,12 @@ void TBVDatasetModel::SetDataset(TBVDataset* dataset)
     dataset_ = dataset;
     if (dataset_) {
         connect(dataset_, &TBVDataset::DataSetChanged, this, [this] {
-            // The same columns over new rows (a reopen, a new order): the rows are replaced and the
+            // Fixed columns over new rows (a reopen, a new order): the rows are replaced and the
             // views keep their column layout (hidden columns, widths, positions).
             const std::vector<int> before = columns_;
             const int oldRows = rows_;
             reset();
-            const bool same = names_.isEmpty() ? columns_ == before : columns_.size() == before.size();
-            if (same && !columns_.empty()) {
+            if (!names_.isEmpty() && !columns_.empty()) {
                 const int newRows = rows_;
                 rows_ = oldRows;
                 if (rows_ > 0) {

@@ -366,11 +366,19 @@ TfrCaseInput::TfrCaseInput(QWidget* parent) : QDialog(parent)
     il->addLayout(row2);
     il->addStretch();
     middle->addWidget(pnImage);
-    pnData = new QWidget(this);
+    // The fields of a window without pages stand on pnData; a scroll box keeps the lowest ones
+    // reachable on a short screen.
+    auto* dataScroll = new QScrollArea(this);
+    dataScroll->setObjectName(QStringLiteral("sbData"));
+    dataScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dataScroll->setWidgetResizable(true);
+    dataScroll->setFrameShape(QFrame::NoFrame);
+    pnData = new QWidget;
     pnData->setObjectName(QStringLiteral("pnData"));
     pnData->setLayout(new QVBoxLayout);
     pnData->layout()->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(pnData, 1);
+    dataScroll->setWidget(pnData);
+    middle->addWidget(dataScroll, 1);
     root->addLayout(middle, 1);
 
     pnDica = new QWidget(this);
@@ -637,6 +645,8 @@ void TfrCaseInput::FormShow()
         for (auto& f : Module->Fields)
             if (f->GetActive() && (f->FIELDTYPE == cftCombo || f->FIELDTYPE == cftLookup || f->FIELDTYPE == cftNoDBCombo))
                 f->UpdateControlInput();
+        // The record's values as they are now (the defaults were written after the last refresh).
+        for (TBVDataLink* link : findChildren<TBVDataLink*>()) link->Refresh();
         bool focused = false;
         if (!FocusFieldName.isEmpty())
             if (TCaseField* f = Module->FieldByName(FocusFieldName)) focused = f->SetControlInputFocus();
