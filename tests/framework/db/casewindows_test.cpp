@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -291,6 +292,28 @@ TEST_F(CaseWindowsDbTest, ListWindowQuickSearchSortingLayoutAndExport)
     // Totals of all rows by the database.
     auto* total = view->pnTotais->findChild<QLabel*>(QStringLiteral("lbTotal_TLI_QTDE"));
     ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), QStringLiteral("9"));   // the rows the quick search left
+    // Two selected rows of a one-key module show their own totals.
+    ASSERT_TRUE(mod_->OpenDataset());
+    view->grView->selectRow(0);
+    EXPECT_TRUE(view->pnSubTotais->isHidden());
+    view->grView->selectionModel()->select(view->grView->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(view->pnSubTotais->isHidden());
+    auto* sub = view->pnSubTotais->findChild<QLabel*>(QStringLiteral("lbTotal_TLI_QTDE"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->text(), QStringLiteral("7"));
+    EXPECT_EQ(sub->toolTip(), QStringLiteral("Soma do campo Quantidade: 7"));
+    // Without the edit button F4 and a double click do nothing.
+    int edits = 0;
+    mod_->OnCaseEvent = [&](TCaseForm*, const QString&, TCaseEventKind kind, int phase, TCaseItem*) {
+        if (kind == cekEdit && phase == 0) ++edits;
+    };
+    view->btAltera->hide();
+    view->KeyDown(Qt::Key_F4);
+    Q_EMIT view->grView->doubleClicked(view->grView->model()->index(0, 0));
+    EXPECT_EQ(edits, 0);
+    mod_->OnCaseEvent = nullptr;
     // Sorting by the title: ascending, descending, ascending.
     ASSERT_TRUE(mod_->OpenDataset());
     const int nome = 0;
