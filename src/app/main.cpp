@@ -6,6 +6,7 @@
 #include "formPonto.h"
 #include "formPrincipal.h"
 #include "formTools.h"
+#include "libCaseWindows.h"
 #include "libApplication.h"
 #include "libDialogs.h"
 #include "libForms.h"
@@ -99,6 +100,16 @@ int main(int argc, char* argv[])
     }
     // 12-13. The start window.
     TraceStartupLine(QStringLiteral("criando forms"), 1);
+    // The record windows; the developer start word ABRIR=<ID> opens one module's list instead.
+    CaseWindowsInstall();
+    if (const QString id = CaseOpenArgument(app.arguments().mid(1)); !id.isEmpty()) {
+        splash_finish();
+        CaseOpenModuleByID(id, dados->DBManager.get());
+        ApplyThemeObject().EndTheme();
+        delete dados;
+        FirebirdClearSettings();
+        return 0;
+    }
     std::unique_ptr<QMainWindow> window;
     switch (StartModeFromArguments()) {
     case TStartMode::Ponto:

@@ -14,8 +14,33 @@ void TBVDatasetModel::SetDataset(TBVDataset* dataset)
     dataset_ = dataset;
     if (dataset_) {
         connect(dataset_, &TBVDataset::DataSetChanged, this, [this] {
-            beginResetModel();
+            // Fixed columns over new rows (a reopen, a new order): the rows are replaced and the
+            // views keep their column layout (hidden columns, widths, positions).
+            const std::vector<int> before = columns_;
+            const int oldRows = rows_;
             reset();
+            if (!names_.isEmpty() && !columns_.empty()) {
+                const int newRows = rows_;
+                rows_ = oldRows;
+                if (rows_ > 0) {
+                    beginRemoveRows(QModelIndex(), 0, rows_ - 1);
+                    rows_ = 0;
+                    endRemoveRows();
+                }
+                if (newRows > 0) {
+                    beginInsertRows(QModelIndex(), 0, newRows - 1);
+                    rows_ = newRows;
+                    endInsertRows();
+                }
+                return;
+            }
+            const std::vector<int> after = columns_;
+            const int newRows = rows_;
+            columns_ = before;
+            rows_ = oldRows;
+            beginResetModel();
+            columns_ = after;
+            rows_ = newRows;
             endResetModel();
         });
         connect(dataset_, &TBVDataset::RowsFetched, this, [this](int, int last) {
@@ -48,10 +73,28 @@ void TBVDatasetModel::reset()
 {
     columns_.clear();
     rows_ = 0;
+    if (!names_.isEmpty()) {
+        // Fixed columns stay while the dataset is closed, so the views keep their layout.
+        for (const QString& n : names_) {
+            TBVField* f = dataset_ && dataset_->Active() ? dataset_->FindField(n) : nullptr;
+            columns_.push_back(f ? f->Index() : -1);
+        }
+    }
     if (!dataset_ || !dataset_->Active()) return;
-    for (int i = 0; i < dataset_->FieldCount(); ++i)
-        if (dataset_->Fields(i)->Visible) columns_.push_back(i);
+    if (names_.isEmpty()) {
+        for (int i = 0; i < dataset_->FieldCount(); ++i)
+            if (dataset_->Fields(i)->Visible) columns_.push_back(i);
+    }
     rows_ = dataset_->RecordCount();
+}
+
+void TBVDatasetModel::SetColumnFields(const QStringList& names, const QStringList& titles)
+{
+    beginResetModel();
+    names_ = names;
+    titles_ = titles;
+    reset();
+    endResetModel();
 }
 
 int TBVDatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -59,7 +102,7 @@ int TBVDatasetModel::columnCount(const QModelIndex& parent) const { return paren
 
 TBVField* TBVDatasetModel::FieldOfColumn(int column) const
 {
-    if (!dataset_ || column < 0 || column >= int(columns_.size())) return nullptr;
+    if (!dataset_ || column < 0 || column >= int(columns_.size()) || columns_[size_t(column)] < 0) return nullptr;
     return dataset_->Fields(columns_[size_t(column)]);
 }
 
@@ -67,6 +110,7 @@ QVariant TBVDatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!dataset_ || !index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return QVariant();
     const int f = columns_[size_t(index.column())];
+    if (f < 0) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
         try {
@@ -88,6 +132,7 @@ QVariant TBVDatasetModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Horizontal) {
+        if (section >= 0 && section < titles_.size() && !titles_.at(section).isEmpty()) return titles_.at(section);
         TBVField* f = FieldOfColumn(section);
         return f ? QVariant(f->DisplayLabel()) : QVariant();
     }

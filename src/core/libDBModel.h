@@ -26,11 +26,19 @@ public:
     void fetchMore(const QModelIndex& parent) override;
     // The field shown in a column.
     TBVField* FieldOfColumn(int column) const;
+    // Fixes the columns to these fields, in this order, with these titles (the record grids register
+    // their columns so); an empty list goes back to the dataset's visible fields. The columns stay
+    // while the dataset is closed or reopened; a name missing from the dataset shows nothing.
+    void SetColumnFields(const QStringList& names, const QStringList& titles = {});
+    QStringList ColumnFields() const { return names_; }
+    // Rows read so far (the view never asks for more than it scrolls to).
+    int FetchedRows() const { return rows_; }
 
 private:
     void reset();
     QPointer<TBVDataset> dataset_;
-    std::vector<int> columns_;   // visible field indexes
+    std::vector<int> columns_;   // field indexes shown
+    QStringList names_, titles_;
     int rows_ = 0;
 };
 

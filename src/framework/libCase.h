@@ -155,6 +155,16 @@ public:
     QString GetDisplayValue();
     QString GetSummaryClear() const;
 
+    // Input controls and hints (the edit window's rows; libCaseFormInput.cpp, libCaseView.cpp).
+    void CreateControlInput(QWidget* parent);
+    void UpdateControlInput();
+    bool SetControlInputFocus();
+    int GetControlInputLine();
+    bool GetControlInputLineBreak();
+    int GetControlLeft(int rowWidth);
+    int GetControlWidth(int rowWidth) const;
+    QString GetHint() const;
+
 private:
     std::shared_ptr<TBVDataset> lookupQuery_;
     std::shared_ptr<TBVDataSource> lookupSource_;
@@ -301,6 +311,17 @@ public:
     bool ExecuteInput(const QString& focusField = QString(), bool hideSaveInsert = false);
     bool ExecuteSearch();
     QList<qint64> GetSelectedRecords();
+
+    // Quick search, alerts (libCaseView.cpp).
+    // Opens the dataset on the rows where any searchable field matches the text; false (dataset
+    // untouched) when no field could be matched.
+    bool ExecuteRapidSearch(const QString& text, const QString& orderBy = QString(), const QString& extra = QString());
+    // The rows that meet any active alert search, within the module's own condition: one COUNT(*).
+    int GetAlertCount();
+    // The COUNT(*) statement GetAlertCount runs (empty when the module has no active alert).
+    QString AlertCountSQL();
+    // The WHERE text ExecuteRapidSearch opens with (empty when no field could be matched).
+    QString RapidSearchWhere(const QString& text);
 
     // Events.
     void DoCaseEvent(const QString& id, TCaseEventKind kind, int phase, TCaseItem* item);
