@@ -87,6 +87,10 @@ TfrUsuLogin::TfrUsuLogin(QWidget* parent) : QDialog(parent)
     }
     root->addWidget(Panel3);
 
+    // The form sees the keys first.
+    for (QWidget* w : {static_cast<QWidget*>(edSenha), static_cast<QWidget*>(btAcessa), static_cast<QWidget*>(btCancela)})
+        w->installEventFilter(this);
+
     connect(btAcessa, &QPushButton::clicked, this, [this] { guardedNoDepth([&] { btAcessaClick(); }); });
     connect(btCancela, &QPushButton::clicked, this, [this] { guardedNoDepth([&] { btCancelaClick(); }); });
 
@@ -125,40 +129,50 @@ void TfrUsuLogin::showEvent(QShowEvent* event)
     edSenha->setFocus();
 }
 
+bool TfrUsuLogin::handleKey(QObject* receiver, QKeyEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btAcessa->click();
+            return true;
+        }
+        if (key == Qt::Key_Escape || key == Qt::Key_F2) return true;   // acted on when released
+        return EnterAsTab(key);
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        int key = event->key();
+        ProcessKeyDown(qobject_cast<QWidget*>(receiver), key, event->modifiers());
+        if (event->key() == Qt::Key_Escape) {
+            btCancela->click();
+            return true;
+        }
+        if (event->key() == Qt::Key_F2) {
+            btAcessa->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrUsuLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        bool handled = false;
+        guardedNoDepth([&] { handled = handleKey(watched, static_cast<QKeyEvent*>(event)); });
+        if (handled) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TfrUsuLogin::keyPressEvent(QKeyEvent* event)
 {
-    int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        event->accept();
-        btAcessa->click();
-        return;
-    }
-    if (key == Qt::Key_Escape) {   // handled on release, as F2
-        event->accept();
-        return;
-    }
-    if (EnterAsTab(key)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!handleKey(this, event)) QDialog::keyPressEvent(event);
 }
 
 void TfrUsuLogin::keyReleaseEvent(QKeyEvent* event)
 {
-    int key = event->key();
-    ProcessKeyDown(focusWidget(), key, event->modifiers());
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        btCancela->click();
-        return;
-    }
-    if (event->key() == Qt::Key_F2) {
-        event->accept();
-        btAcessa->click();
-        return;
-    }
-    QDialog::keyReleaseEvent(event);
+    if (!handleKey(this, event)) QDialog::keyReleaseEvent(event);
 }
 
 bool TfrUsuLogin::Execute()

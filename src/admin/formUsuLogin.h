@@ -44,9 +44,13 @@ public:
     void btCancelaClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    bool handleKey(QObject* receiver, QKeyEvent* event);
 };
 
 // Installs the test of the screen editor's access (the shared form routines).
