@@ -12,9 +12,9 @@
 
 TEST_F(UsuarioDbTest, LoginRefusesEmptyAndWrongCodesThenFillsTheLoginState)
 {
+    AdminInstall();
     QString company;
     SetUsuarioHooks({.OpenLoggedCompany = [&](const QString& e) { company = e; }});
-    AdminInstall();
     TCaseUsuario* u = CaseUsuario();
     type(QString());
     type(QStringLiteral("ERRADO"));
@@ -45,6 +45,7 @@ TEST_F(UsuarioDbTest, LoginRefusesEmptyAndWrongCodesThenFillsTheLoginState)
     EXPECT_FALSE(u->Login());
     EXPECT_EQ(u->UsuarioUUID, QStringLiteral("IDDEFAULT"));
     SetLoginKeysProvider(nullptr);
+    DataModuleServices() = TDataModuleServices();
 }
 
 TEST_F(UsuarioDbTest, CancelOfTheFirstPromptAnswersFalse)
