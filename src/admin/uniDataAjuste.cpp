@@ -25,8 +25,6 @@ const QStringList& ReciboKeys()
     return keys;
 }
 
-QString Quoted(QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
-
 // A catalogue value: the escapes for line break, ">" and "<", in that order.
 QString Unescape(QString s)
 {
@@ -240,7 +238,9 @@ QString TCaseAjuste::GetConfigIdent(const QString& key)
 {
     return guarded(QString(), [&] {
         Start();
-        if (!OpenDataset(QStringLiteral("WHERE AJU_UUID = ") + Quoted(key)) || Dataset->IsEmpty()) return QString();
+        if (!Dataset) CreateDataset();
+        Dataset->Params().insert(QStringLiteral("BV_AJUSTE"), key);
+        if (!OpenDataset(QStringLiteral("WHERE AJU_UUID = :BV_AJUSTE")) || Dataset->IsEmpty()) return QString();
         const QString code = GetFieldValueStr(QStringLiteral("AJU_IDCONFIG")).trimmed();
         if (code.isEmpty()) return QString();
         return QStringLiteral("É possível ajustar isso alterando a configuração código ") + code

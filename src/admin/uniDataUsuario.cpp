@@ -10,7 +10,6 @@
 #include "libtrace.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace {
 TUsuarioHooks gHooks;
@@ -21,13 +20,8 @@ const QString kMaster = QStringLiteral("IDMASTER");
 
 QString Quoted(QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
 
-// Digests are made by this program from a fixed alphabet; one that is not is never put in a statement.
-QString DigestLiteral(const QString& digest)
-{
-    static const QRegularExpression safe(QStringLiteral("^[0-9A-Za-z$-]+$"));
-    if (!safe.match(digest).hasMatch()) RaiseError(QStringLiteral("Resumo de código de acesso inválido!"));
-    return Quoted(digest);
-}
+// The digest a user is looked up by travels as a bound parameter.
+const QString kDigestParam = QStringLiteral("BV_SENHA");
 
 void SetDenied(TCaseForm* m, const char* name, bool denied)
 {
@@ -112,15 +106,19 @@ bool TCaseUsuario::FindUser(const QString& code)
         if (salt.isEmpty()) RaiseError(QStringLiteral("Não foi possível ler a chave de segurança da instalação!"));
         const QString digest = AccessCodeDigest(code, salt);
         if (digest.isEmpty()) return false;
-        const QString where = QStringLiteral("WHERE USUARIO.USU_PASSWORD = ");
-        if (OpenDataset(where + DigestLiteral(digest)) && !Dataset->IsEmpty()
+        const QString where = QStringLiteral("WHERE USUARIO.USU_PASSWORD = :") + kDigestParam;
+        auto openOn = [&](const QString& d) {
+            if (!Dataset) CreateDataset();
+            Dataset->Params().insert(kDigestParam, d);
+            return OpenDataset(where) && !Dataset->IsEmpty();
+        };
+        if (openOn(digest)
             && ConstantTimeEquals(GetFieldValueStr(QStringLiteral("USU_PASSWORD")), digest))
             return true;
         // A row still holding the old SHA-1 text: accepted once and rewritten in the new form.
         const QString legacy = EncryptSha1(code);
         if (legacy.isEmpty()) return false;
-        if (!OpenDataset(where + DigestLiteral(legacy)) || Dataset->IsEmpty()
-            || !ConstantTimeEquals(GetFieldValueStr(QStringLiteral("USU_PASSWORD")), legacy))
+        if (!openOn(legacy) || !ConstantTimeEquals(GetFieldValueStr(QStringLiteral("USU_PASSWORD")), legacy))
             return false;
         const QString key = GetFieldValueStr(QStringLiteral("USU_UUID"));
         {
@@ -136,8 +134,7 @@ bool TCaseUsuario::FindUser(const QString& code)
                 return false;
             tr.Commit();
         }
-        return OpenDataset(where + DigestLiteral(digest)) && !Dataset->IsEmpty()
-               && ConstantTimeEquals(GetFieldValueStr(QStringLiteral("USU_PASSWORD")), digest);
+        return openOn(digest) && ConstantTimeEquals(GetFieldValueStr(QStringLiteral("USU_PASSWORD")), digest);
     });
 }
 
