@@ -21,6 +21,12 @@ bool SegmentHolds(const QString& condition)
     if (condition == QLatin1String("seg_financeiro")) return seg_financeiro();
     return true;
 }
+void AdminFree()
+{
+    CaseUsuarioFree();
+    CaseAjusteFree();
+    CaseEmpresaFree();
+}
 } // namespace
 
 void AdminInstall()
@@ -64,9 +70,7 @@ void AdminInstall()
     s.AjusteGetConfigValueBool = [](const QString& key) { return CaseAjuste()->GetConfigValueBool(key); };
     s.AjusteSetDefaultValues = [] { CaseAjuste()->SetDefaultValues(); };
     s.AjusteApplyAllAjustes = [] { CaseAjuste()->ApplyAllAjustes(); };
-    if (auto* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-            CaseUsuarioFree();
-            CaseAjusteFree();
-        });
+    // The program-wide modules go before the application object (and the data module it owns),
+    // also when the start-up ends the program before the message loop runs.
+    qAddPostRoutine(AdminFree);
 }

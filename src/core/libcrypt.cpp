@@ -383,3 +383,11 @@ QString AccessSalt(TBVDBManager& db)
         return db.GetValueString(QStringLiteral("SELECT FIRST 1 SIS_SALT FROM SISTEMA ORDER BY SIS_UUID"));
     });
 }
+
+QString AccessSaltStored(TBVDBManager& db)
+{
+    return guardedNoDepth(QString(), [&] {
+        if (!db.FieldExists(QStringLiteral("SIS_SALT"), QStringLiteral("SISTEMA"))) return QString();
+        return db.GetValueString(QStringLiteral("SELECT FIRST 1 SIS_SALT FROM SISTEMA ORDER BY SIS_UUID")).trimmed();
+    });
+}

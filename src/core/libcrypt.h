@@ -61,3 +61,5 @@ class TBVDBManager;
 // column is added to an older database, the SISTEMA row made when there is none). Empty when the
 // database cannot be read or written.
 QString AccessSalt(TBVDBManager& db);
+// The salt stored in the database, read only; empty when there is none yet (or no column).
+QString AccessSaltStored(TBVDBManager& db);

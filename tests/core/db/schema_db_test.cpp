@@ -379,7 +379,7 @@ TEST_F(SchemaDbTestF, NoSegmentOrFailedSeedStops)
     // A seed that fails stamps no version and stops with exit code 1.
     TdmDados other(nullptr, false);
     other.DBManager = SchemaDbManager(m.Database);
-    m.ExecuteSQL(QStringLiteral("CREATE OR ALTER PROCEDURE SP_STARTDATABASE (A VARCHAR(30), B VARCHAR(64), C VARCHAR(64)) AS "
+    m.ExecuteSQL(QStringLiteral("CREATE OR ALTER PROCEDURE SP_STARTDATABASE (A VARCHAR(30), B VARCHAR(100), C VARCHAR(100), D VARCHAR(64)) AS "
                                 "BEGIN INSERT INTO EMPRESA (EMP_UUID) VALUES ('X'); EXECUTE STATEMENT 'SELECT * FROM NADA'; END"));
     writeFile(QStringLiteral("Configura/segmento.ini"), "[PADRAO]\nsegmento=gsPadaria\n");
     dialogs_->Clear();
