@@ -1,18 +1,22 @@
 CREATE OR ALTER PROCEDURE SP_STARTDATABASE (
   SEGMENTO VARCHAR(30),
-  SENHAADMIN VARCHAR(64),
-  SENHAMASTER VARCHAR(64)
+  SENHAADMIN VARCHAR(100),
+  SENHAMASTER VARCHAR(100),
+  SALT VARCHAR(64)
 )
 AS
 BEGIN
   /* First data of a new database, for the business segment SEGMENTO.
      SENHAADMIN and SENHAMASTER are the digests of the initial access codes of the
-     first administrator and of the master user; the codes themselves never come here. */
+     first administrator and of the master user (the program's access-code digest, made with the
+     installation's salt SALT, kept here in SISTEMA); the codes themselves never come here. */
 
   /* the installation's version row (its version is stamped by the program) */
   IF (NOT EXISTS(SELECT 1 FROM SISTEMA)) THEN
-    INSERT INTO SISTEMA (SIS_UUID, SIS_VERSAO1, SIS_VERSAO2, SIS_VERSAO3)
-      VALUES (UUID_TO_CHAR(GEN_UUID()), 0, 0, 0);
+    INSERT INTO SISTEMA (SIS_UUID, SIS_VERSAO1, SIS_VERSAO2, SIS_VERSAO3, SIS_SALT)
+      VALUES (UUID_TO_CHAR(GEN_UUID()), 0, 0, 0, :SALT);
+  ELSE
+    UPDATE SISTEMA SET SIS_SALT = :SALT WHERE SIS_SALT IS NULL OR SIS_SALT = '';
 
   /* built-in company, with the installation's segment */
   UPDATE OR INSERT INTO EMPRESA (EMP_UUID, EMP_FANTASIA, EMP_SEGMENTO, EMP_COMPARTILHA,

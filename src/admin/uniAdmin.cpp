@@ -1,10 +1,33 @@
 #include "uniAdmin.h"
 
 #include "datamodule.h"
+#include "formUsuLogin.h"
+#include "uniDataAjuste.h"
 #include "uniDataEmpresa.h"
+#include "uniDataUsuario.h"
 #include "uniSegmentos.h"
 
 #include <QCoreApplication>
+
+namespace {
+// The segment tests the permission catalogue asks by name.
+bool SegmentHolds(const QString& condition)
+{
+    if (condition.startsWith(QLatin1String("seg_letra:"))) return seg_letra(condition.mid(10).toInt());
+    if (condition == QLatin1String("seg_pessoas")) return seg_pessoas();
+    if (condition == QLatin1String("seg_imobiliaria")) return seg_imobiliaria();
+    if (condition == QLatin1String("seg_formapaga")) return seg_formapaga();
+    if (condition == QLatin1String("seg_vendas")) return seg_vendas();
+    if (condition == QLatin1String("seg_financeiro")) return seg_financeiro();
+    return true;
+}
+void AdminFree()
+{
+    CaseUsuarioFree();
+    CaseAjusteFree();
+    CaseEmpresaFree();
+}
+} // namespace
 
 void AdminInstall()
 {
@@ -13,4 +36,41 @@ void AdminInstall()
     SetSegmentChooser([] { return seg_selecionar(); });
     if (auto* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { CaseEmpresaFree(); });
+
+    // Users: the logged user's keys for the logged-user row and every reader; the company made
+    // current and the segment set at each login; the screen editor is the master user's.
+    SetLoginKeysProvider([] {
+        TCaseUsuario* u = CaseUsuario();
+        return TBVLoginKeys{u->UsuarioUUID, u->EmpresaUUID, u->FuncionarioUUID};
+    });
+    SetUsuarioHooks({.OpenLoggedCompany =
+                         [](const QString&) {
+                             TCaseEmpresa* e = CaseEmpresa();
+                             e->OpenLogged();
+                             SetSegmentoAtualNome(e->GetFieldValueStr(QStringLiteral("EMP_SEGMENTO")));
+                         },
+                     .MakeEmpresaLookup = [] { return std::unique_ptr<TCaseForm>(std::make_unique<TCaseEmpresa>()); },
+                     .SegmentHolds = SegmentHolds,
+                     .ApplySegment = [](TCaseForm* m) { seg_applycase(m); }});
+    UsuLoginInstallScreenEdit([] { return CaseUsuario()->UsuarioUUID == QLatin1String("IDMASTER"); });
+
+    // The start-up's login and settings.
+    TDataModuleServices& s = DataModuleServices();
+    s.UsuarioLogin = [] { return CaseUsuario()->Login(); };
+    s.UsuarioSetLoginKeys = [](const TBVLoginKeys& keys) {
+        TCaseUsuario* u = CaseUsuario();
+        u->UsuarioUUID = keys.UsuarioUUID;
+        u->EmpresaUUID = keys.EmpresaUUID;
+        u->FuncionarioUUID = keys.FuncionarioUUID;
+        u->UsuarioNome.clear();
+        u->UsuarioPerm.clear();
+        u->UsuarioIdInterno.clear();
+    };
+    s.AjusteGetConfigValue = [](const QString& key) { return CaseAjuste()->GetConfigValue(key); };
+    s.AjusteGetConfigValueBool = [](const QString& key) { return CaseAjuste()->GetConfigValueBool(key); };
+    s.AjusteSetDefaultValues = [] { CaseAjuste()->SetDefaultValues(); };
+    s.AjusteApplyAllAjustes = [] { CaseAjuste()->ApplyAllAjustes(); };
+    // The program-wide modules go before the application object (and the data module it owns),
+    // also when the start-up ends the program before the message loop runs.
+    qAddPostRoutine(AdminFree);
 }

@@ -918,11 +918,16 @@ bool TdmDados::StartDatabase()
             segmento = gSegmentChooser ? gSegmentChooser() : QString();
             if (TextTrim(segmento).isEmpty()) return false;
         }
+        // The access codes go in as digests made with the installation's salt, which the procedure
+        // stores with the rest of the first data (all of it or nothing).
+        QString salt = AccessSaltStored(*DBManager);
+        if (salt.isEmpty()) salt = AccessNewSalt();
         const bool seeded = DBManager->ExecuteSQL(
-            QStringLiteral("EXECUTE PROCEDURE SP_STARTDATABASE(:SEGMENTO, :SENHA1, :SENHA2)"),
+            QStringLiteral("EXECUTE PROCEDURE SP_STARTDATABASE(:SEGMENTO, :SENHA1, :SENHA2, :SALT)"),
             {{QStringLiteral("SEGMENTO"), segmento},
-             {QStringLiteral("SENHA1"), EncryptSha1(AcessoCodigoAdministrador())},
-             {QStringLiteral("SENHA2"), EncryptSha1(AcessoCodigoMaster())}});
+             {QStringLiteral("SENHA1"), AccessCodeDigest(AcessoCodigoAdministrador(), salt)},
+             {QStringLiteral("SENHA2"), AccessCodeDigest(AcessoCodigoMaster(), salt)},
+             {QStringLiteral("SALT"), salt}});
         if (!seeded) {
             // Never stamped: the next start finds the database empty and tries again.
             DialogError(QStringLiteral("Falha ao iniciar a base de dados, a inicialização foi interrompida!\r\n")

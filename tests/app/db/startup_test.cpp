@@ -34,6 +34,15 @@ protected:
             dm.DBManager->Connection->Disconnect();
         }
         FirebirdDatabase.clear();
+        // The installation data the program reads (definition files, settings catalogue).
+        for (const QString& f : QDir(SourceDir() + QStringLiteral("/data/Estrutura")).entryList({QStringLiteral("*.xml")})) {
+            QFile src(SourceDir() + QStringLiteral("/data/Estrutura/") + f);
+            ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+            writeFile(QStringLiteral("Estrutura/") + f, src.readAll());
+        }
+        QFile ajustes(SourceDir() + QStringLiteral("/data/Configura/ajustes.xml"));
+        ASSERT_TRUE(ajustes.open(QIODevice::ReadOnly));
+        writeFile(QStringLiteral("Configura/ajustes.xml"), ajustes.readAll());
         writeFile(QStringLiteral("Configura/conexao.ini"),
                   "[conexao]\nHost=\nPort=0\nProtocol=firebird\nDatabase=" + db_.toUtf8() + "\n");
     }
@@ -101,11 +110,13 @@ const QString kPontoRecusado = QStringLiteral(
     "isso será interrompido!");
 }  // namespace
 
-TEST_F(StartupTest, ModesDelayAndFailClosedWithoutLogin)
+TEST_F(StartupTest, ModesDelayAndCancelledLogin)
 {
     const QString init = QStringLiteral("inicializando...");
     const QString delay = QStringLiteral("verificando se há delay...");
-    const QStringList loginFails = {QStringLiteral("login de usuário"), QStringLiteral("erro: inicialização interrompida")};
+    // The access-code prompt, answered with its default (cancel): the program ends (exit code 0)
+    // without writing a progress section (its steps are not checked).
+    const QString prompt = QStringLiteral("Código ou senha de acesso:");
     struct Case {
         QStringList args;
         const char* pontoRapido;   // cfgPontoRapido
@@ -124,18 +135,15 @@ TEST_F(StartupTest, ModesDelayAndFailClosedWithoutLogin)
          QString()},
         {{QStringLiteral("PONTO")}, "0", 0,
          QStringList{init, delay} + kDatabaseSteps + QStringList{QStringLiteral("erro: ponto rápido não autorizado!")}, kPontoRecusado},
-        // Until the users module lands, the main and point-of-sale modes end fail-closed.
-        {{QStringLiteral("xPDV"), QStringLiteral("delay=0")}, "1", 1, QStringList{init, delay} + kDatabaseSteps + loginFails,
-         QStringLiteral("O login de usuário não está disponível nesta versão do sistema!")},
-        {{QStringLiteral("PDV"), QStringLiteral("DELAY=abc")}, "1", 1,
-         QStringList{init, delay, QStringLiteral("valor de delay inválido: abc")} + kDatabaseSteps + loginFails,
-         QStringLiteral("O login de usuário não está disponível nesta versão do sistema!")},
+        // The main and point-of-sale modes ask for the access code.
+        {{QStringLiteral("xPDV"), QStringLiteral("delay=0")}, "1", 0, QStringList(), prompt},
+        {{QStringLiteral("PDV"), QStringLiteral("DELAY=abc")}, "1", 0, QStringList(), prompt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         setConfig(QStringLiteral("cfgPontoRapido"), QString::fromLatin1(c.pontoRapido));
         EXPECT_EQ(run(c.args), c.exitCode);
-        EXPECT_EQ(lastSection(), c.steps);
+        if (!c.steps.isEmpty()) EXPECT_EQ(lastSection(), c.steps) << lastSection().join(QStringLiteral(" | ")).toStdString();
         if (c.dialog.isEmpty())
             EXPECT_TRUE(dialogs().isEmpty()) << dialogs().toStdString();
         else {
@@ -146,7 +154,7 @@ TEST_F(StartupTest, ModesDelayAndFailClosedWithoutLogin)
     // Sections of earlier starts stay, separated by two empty lines.
     const QString text = QString::fromUtf8(readFile(QStringLiteral("Logs/inicializa.txt")));
     EXPECT_TRUE(text.startsWith(QString(50, QLatin1Char('#'))));
-    EXPECT_EQ(text.count(QStringLiteral("\r\n\r\n\r\n") + QString(50, QLatin1Char('#'))), 4);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n\r\n\r\n") + QString(50, QLatin1Char('#'))), 2);
     // No "log.ini": nothing traced.
     EXPECT_FALSE(QDir(rootPath(QStringLiteral("Logs"))).entryList({QStringLiteral("log_*")}).size() > 0);
     // The folders of the install root exist.
