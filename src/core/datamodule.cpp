@@ -633,11 +633,13 @@ bool TdmDados::StartDatabase()
             segmento = gSegmentChooser ? gSegmentChooser() : QString();
             if (TextTrim(segmento).isEmpty()) return false;
         }
-        const bool seeded = DBManager->ExecuteSQL(
+        // The access codes go in as digests made with the installation's salt (stored first).
+        const QString salt = AccessSalt(*DBManager);
+        const bool seeded = !salt.isEmpty() && DBManager->ExecuteSQL(
             QStringLiteral("EXECUTE PROCEDURE SP_STARTDATABASE(:SEGMENTO, :SENHA1, :SENHA2)"),
             {{QStringLiteral("SEGMENTO"), segmento},
-             {QStringLiteral("SENHA1"), EncryptSha1(AcessoCodigoAdministrador())},
-             {QStringLiteral("SENHA2"), EncryptSha1(AcessoCodigoMaster())}});
+             {QStringLiteral("SENHA1"), AccessCodeDigest(AcessoCodigoAdministrador(), salt)},
+             {QStringLiteral("SENHA2"), AccessCodeDigest(AcessoCodigoMaster(), salt)}});
         if (!seeded) {
             // Never stamped: the next start finds the database empty and tries again.
             DialogError(QStringLiteral("Falha ao iniciar a base de dados, a inicialização foi interrompida!\r\n")
