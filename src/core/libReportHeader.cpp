@@ -1,6 +1,7 @@
 #include "libReportHeader.h"
 
 #include <mutex>
+#include <optional>
 
 BV_ENUM_REGISTER(TBVReportHeader, BV_ENUM_LIST_TBVReportHeader, TBVEnumTextKind::NamesOnly)
 
@@ -15,10 +16,17 @@ TBVReportHeaderValues& headerValues()
     static TBVReportHeaderValues v;
     return v;
 }
+QString& fiscalLogo()
+{
+    static QString f;
+    return f;
+}
+thread_local std::optional<TBVReportHeaderValues> threadValues;
 }
 
 TBVReportHeaderValues ReportHeaderValues()
 {
+    if (threadValues) return *threadValues;
     std::lock_guard lock(headerMutex());
     return headerValues();
 }
@@ -42,4 +50,20 @@ void ClearReportHeaderValues()
 {
     std::lock_guard lock(headerMutex());
     headerValues() = TBVReportHeaderValues();
+}
+
+void SetThreadReportHeaderValues(const TBVReportHeaderValues& values) { threadValues = values; }
+
+void ClearThreadReportHeaderValues() { threadValues.reset(); }
+
+QString FiscalLogoFile()
+{
+    std::lock_guard lock(headerMutex());
+    return fiscalLogo();
+}
+
+void SetFiscalLogoFile(const QString& fileName)
+{
+    std::lock_guard lock(headerMutex());
+    fiscalLogo() = fileName;
 }

@@ -30,3 +30,13 @@ void SetReportHeaderValues(const TBVReportHeaderValues& values);
 void SetReportHeaderAlign(const QString& identifierName);
 // Empties the values (program end, tests).
 void ClearReportHeaderValues();
+
+// A thread of its own (a services request working for another company) may hold its own copy:
+// while it is set, ReportHeaderValues() on that thread answers it. Cleared with the Clear form.
+void SetThreadReportHeaderValues(const TBVReportHeaderValues& values);
+void ClearThreadReportHeaderValues();
+
+// The logo file of the printed forms of the fiscal documents (the same file as the report logo,
+// set together with it after each login).
+QString FiscalLogoFile();
+void SetFiscalLogoFile(const QString& fileName);
