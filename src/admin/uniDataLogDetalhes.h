@@ -1,7 +1,7 @@
 #pragma once
 // What the three log modules share: their record-module base (read-only modules on the data
 // module's connection whose handler runs the common hub and then, on the action "ADETALHES", the
-// details dialog) and the details dialog TFormLogDetalhes of a log row.
+// details dialog of the current row; the dialog itself is TFormLogDetalhes, uniDataLogForm.h).
 #include "libCase.h"
 
 #include <QString>
