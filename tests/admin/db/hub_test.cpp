@@ -5,6 +5,7 @@
 #include "libsystem.h"
 #include "schemadb.h"
 #include "uniDataLogSpeed.h"
+#include "uniDataUsuario.h"
 #include "uniTrataEvento.h"
 
 #include <QDir>
@@ -106,6 +107,21 @@ TEST_F(HubDbTest, BlockedEditIsRefusedUnloggedAndSaveIsAudited)
     EXPECT_TRUE(details.contains(QStringLiteral("Nome = Caneta 'azul'")));
     EXPECT_TRUE(details.contains(QStringLiteral("Senha = ********")));
     EXPECT_FALSE(details.contains(QStringLiteral("segredo")));
+}
+
+TEST_F(HubDbTest, UsersModulePermissionTestAsInstalled)
+{
+    TCaseUsuario usuario;
+    usuario.UsuarioUUID = QStringLiteral("USU1");
+    usuario.UsuarioPerm = QStringLiteral("{PRODUTO-EDT}");
+    TrataEventoServices().EventBlocked = [&usuario](TCaseForm* module, TCaseEventKind kind, int phase, TCaseItem* item) {
+        return usuario.EventBlocked(module, kind, item, phase);
+    };
+    auto m = make(QStringLiteral("PRODUTO"));
+    EXPECT_TRUE(TrataEvento(m.get(), m->ID, cekEdit, 0, m.get()));
+    EXPECT_EQ(logRows(), 0);
+    EXPECT_FALSE(TrataEvento(m.get(), m->ID, cekView, 0, m.get()));
+    EXPECT_EQ(logRows(QStringLiteral("LOS_OPERACAO = 'ACESSAR'")), 1);
 }
 
 TEST_F(HubDbTest, AuditRowsOfTheAuditedEvents)
