@@ -92,6 +92,8 @@ TEST_F(LogDbTest, DetailsDialogShowsTheControlsOfEachLog)
     TCaseLogSIS::AddLog(QStringLiteral("SALVAR"), QStringLiteral("Produtos"), QStringLiteral("SALVOU"));
     ASSERT_TRUE(db().ExecuteSQL(QStringLiteral("INSERT INTO LOGDB (LOD_UUID, LOD_IP, LOD_TABELA, LOD_TIPO, LOD_DETALHES) "
                                                "VALUES ('L1', '10.0.0.1', 'PRODUTO', 'UPDATE', 'PRO_NOME: A -> B')")));
+    // The audit rows of the actions run below are not wanted among the rows shown.
+    TrataEventoServices().AddLog = [](const QString&, const QString&, const QString&) {};
 
     struct Case {
         TCaseForm* module;
