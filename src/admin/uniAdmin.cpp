@@ -4,8 +4,11 @@
 #include "formUsuLogin.h"
 #include "uniDataAjuste.h"
 #include "uniDataEmpresa.h"
+#include "uniDataLogSIS.h"
+#include "uniDataLogSpeed.h"
 #include "uniDataUsuario.h"
 #include "uniSegmentos.h"
+#include "uniTrataEvento.h"
 
 #include <QCoreApplication>
 
@@ -73,4 +76,20 @@ void AdminInstall()
     // The program-wide modules go before the application object (and the data module it owns),
     // also when the start-up ends the program before the message loop runs.
     qAddPostRoutine(AdminFree);
+
+    // The record event hub, the modules it applies and the logs it writes. The till and the
+    // payment methods have no module yet: their hooks stay empty (the hub's defaults).
+    TTrataEventoServices& hub = TrataEventoServices();
+    hub.EventBlocked = [](TCaseForm* module, TCaseEventKind kind, int phase, TCaseItem* item) {
+        return CaseUsuario()->EventBlocked(module, kind, item, phase);
+    };
+    hub.GetConfigValue = [](const QString& key) { return CaseAjuste()->GetConfigValue(key); };
+    hub.GetConfigValueBool = [](const QString& key) { return CaseAjuste()->GetConfigValueBool(key); };
+    hub.AdjustCompartilha = [](TCaseForm* module, TCaseEventKind kind, int phase, TCaseItem* item) {
+        CaseEmpresa()->AdjustCompartilha(module, kind, item, phase);
+    };
+    hub.EmpresaModule = [] { return static_cast<TCaseForm*>(CaseEmpresa()); };
+    hub.SegApplyCase = [](TCaseForm* module) { seg_applycase(module); };
+    hub.LogSpeed = CaseLogSpeed();
+    SetCaseEventHub(&TrataEvento);
 }
