@@ -1,5 +1,8 @@
 #include "uniAdmin.h"
 
+#include "uniModulos.h"
+
 void AdminInstall()
 {
+    ModulosInstall();
 }

@@ -7,6 +7,7 @@
 #include "formPrincipal.h"
 #include "formTools.h"
 #include "libApplication.h"
+#include "libTheme.h"
 #include "libDialogs.h"
 #include "libForms.h"
 #include "libInterface.h"

@@ -1,4 +1,5 @@
 #include "libForms.h"
+#include "libTheme.h"
 
 #include "libControls.h"
 #include "libDialogSeam.h"

@@ -79,8 +79,8 @@ public:
     void SaveThemeToFile();
     void SetThemeColor(TBVThemeColor color, TBVThemeColorStyle style);
 
-    void SetThemeToControl(QWidget* control, bool colorsOnly);
-    void SetThemeToControls(QWidget* control, bool colorsOnly);
+    void SetThemeToControl(QWidget* control, bool colorsOnly = false);
+    void SetThemeToControls(QWidget* control, bool colorsOnly = false);
     void StartTheme();
     void EndTheme();
     void UpdateActiveForm();
