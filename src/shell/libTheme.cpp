@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -654,10 +656,18 @@ void TBVThemeEngine::SetThemeToControls(QWidget* control, bool colorsOnly)
     });
 }
 
+void ThemeFontSubstitutions()
+{
+    // The fonts that windows name render with their metric-compatible free faces.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
 void TBVThemeEngine::StartTheme()
 {
     guardedNoDepth([&] {
         if (Started || !qApp) return;
+        ThemeFontSubstitutions();
         qApp->installEventFilter(this);
         focusConn_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (now) ActiveControlChange();

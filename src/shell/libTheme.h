@@ -115,6 +115,9 @@ private:
     QMetaObject::Connection focusConn_;
 };
 
+// Arial and Courier New render with Liberation Sans and Liberation Mono (StartTheme installs it).
+void ThemeFontSubstitutions();
+
 // The workstation's theme engine.
 TBVThemeEngine& ThemeEngine();
 
