@@ -232,7 +232,10 @@ void TfrPrincipal::FormCreate()
 
 QString TfrPrincipal::TitleText()
 {
-    return soft_software() + QStringLiteral(" / versão ") + SisVersaoStr() +
+    // Until the data module has its database there is no version to ask for.
+    const TdmDados* dm = dmDados();
+    const QString version = dm && dm->DBManager ? SisVersaoStr() : QString();
+    return soft_software() + QStringLiteral(" / versão ") + version +
            (data_servidor() ? QStringLiteral(" / SERVIDOR") : QStringLiteral(" / TERMINAL")) + QStringLiteral(" / ") +
            sys_osversion(false);
 }
