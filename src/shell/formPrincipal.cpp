@@ -247,6 +247,8 @@ void TfrPrincipal::FormShow()
         InterfaceSetStatus();
         InterfaceCreateModules();
         InterfaceCreateAvisos();
+        InterfaceAdjustPanels();
+        ApplyThemeObject().SetThemeToControls(pnModuloInterno, false);
         setWindowState(windowState() | Qt::WindowMaximized);
         ModuleCall(QStringLiteral("PontoEmAtraso"));
     });
@@ -490,11 +492,11 @@ void TfrPrincipal::InterfaceCreateModule(int number)
         b->setObjectName(QStringLiteral("btModulo%1").arg(number));
         b->setText(QString());
         b->setMinimumHeight(130);
-        b->setIconSize(QSize(96, 96));
+        b->setIconSize(QSize(128, 96));
         sys_settag(b, number);
         b->setProperty("Order", int(ModuleOrder().indexOf(number)));
         IconLoad(b, number);
-        b->setIconSize(QSize(96, 96));
+        b->setIconSize(QSize(128, 96));
         connect(b, &QAbstractButton::clicked, this, [this, b] { ModuleClick(b); }, Qt::QueuedConnection);
         b->show();
         layoutModules();

@@ -687,6 +687,14 @@ void TBVThemeEngine::EndTheme()
 
 bool TBVThemeEngine::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window is themed as it opens, also where it never becomes the active one (no window manager).
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+        static_cast<QWidget*>(watched)->windowType() != Qt::ToolTip &&
+        static_cast<QWidget*>(watched)->windowType() != Qt::Popup && !inHook_) {
+        inHook_ = true;
+        guardedNoDepth([&] { SetThemeToControls(static_cast<QWidget*>(watched), false); });
+        inHook_ = false;
+    }
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && static_cast<QWidget*>(watched) == QApplication::activeWindow())
         ActiveFormChange();
