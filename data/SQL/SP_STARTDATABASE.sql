@@ -1,13 +1,15 @@
 CREATE OR ALTER PROCEDURE SP_STARTDATABASE (
   SEGMENTO VARCHAR(30),
-  SENHAADMIN VARCHAR(64),
-  SENHAMASTER VARCHAR(64)
+  SENHAADMIN VARCHAR(100),
+  SENHAMASTER VARCHAR(100)
 )
 AS
 BEGIN
   /* First data of a new database, for the business segment SEGMENTO.
      SENHAADMIN and SENHAMASTER are the digests of the initial access codes of the
-     first administrator and of the master user; the codes themselves never come here. */
+     first administrator and of the master user (the program's access-code digest, made with the
+     installation's salt of SISTEMA, which the program stores before calling this procedure); the
+     codes themselves never come here. */
 
   /* the installation's version row (its version is stamped by the program) */
   IF (NOT EXISTS(SELECT 1 FROM SISTEMA)) THEN

@@ -15,15 +15,34 @@
 #include "libfirebird.h"
 #include "libformat.h"
 #include "libinifile.h"
+#include "libreport.h"
 #include "libsplash.h"
 #include "libtrace.h"
 #include "uniAdmin.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
 #include <memory>
+
+namespace {
+// Test seam: with MERCATOR_DIALOG_LOG set, every dialog answers its default and its text is added
+// to that file (scripted runs of the program cannot answer a window).
+class TDialogLogProvider : public TBVScriptedDialogProvider {
+public:
+    explicit TDialogLogProvider(QString file) : file_(std::move(file)) {}
+    QVariant Ask(const TDialogRequest& request) override
+    {
+        QFile f(file_);
+        if (f.open(QIODevice::Append)) f.write(request.text.toUtf8() + "\n----\n");
+        return TBVScriptedDialogProvider::Ask(request);
+    }
+private:
+    QString file_;
+};
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -31,8 +50,13 @@ int main(int argc, char* argv[])
     TBVApplication app(argc, argv);
     QApplication::setApplicationName(QString());
     ApplicationSetArguments(app.arguments().mid(1));
-    SetDialogProvider(std::make_shared<TBVGuiDialogProvider>());
+    if (const QString log = qEnvironmentVariable("MERCATOR_DIALOG_LOG"); !log.isEmpty())
+        SetDialogProvider(std::make_shared<TDialogLogProvider>(log));
+    else
+        SetDialogProvider(std::make_shared<TBVGuiDialogProvider>());
     FormsInstall();
+    // The printing settings of the workstation give the default page format (start-up step).
+    DataModuleServices().SetDefaultPageType = [] { SetDefaultPageType(); };
     AdminInstall();
 
     // 1. Folders of the install root.

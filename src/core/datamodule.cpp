@@ -12,10 +12,13 @@
 #include "libtrace.h"
 #include "uniDataSistema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 TdmDados* gDados = nullptr;
@@ -82,6 +85,7 @@ const QString kMarkCreate = QStringLiteral(
 }  // namespace
 
 const char* const SchemaMarkTable = "SISTEMAESTRUTURA";
+const char* const SiteArquivo = "site.ini";
 const char* const AcessoArquivo = "acesso.ini";
 const char* const AcessoPadraoAdministrador = "ADMIN";
 const char* const AcessoPadraoMaster = "GERENCIAL";
@@ -89,7 +93,11 @@ const char* const AcessoPadraoMaster = "GERENCIAL";
 // ---------------------------------------------------------------------------------------------
 void SetLoginKeysProvider(std::function<TBVLoginKeys()> provider) { gLoginKeysProvider = std::move(provider); }
 TBVLoginKeys LoginKeys() { return gLoginKeysProvider ? gLoginKeysProvider() : gLoginKeys; }
-void SetLoginKeys(const TBVLoginKeys& keys) { gLoginKeys = keys; }
+void SetLoginKeys(const TBVLoginKeys& keys)
+{
+    gLoginKeys = keys;
+    if (DataModuleServices().UsuarioSetLoginKeys) DataModuleServices().UsuarioSetLoginKeys(keys);
+}
 void SetOpenTillProvider(std::function<QString(const QString&)> provider) { gOpenTillProvider = std::move(provider); }
 void SetLiveModulesProvider(std::function<std::vector<TBVDescribedModule>()> provider)
 {
@@ -97,6 +105,59 @@ void SetLiveModulesProvider(std::function<std::vector<TBVDescribedModule>()> pro
 }
 void SetSegmentChooser(std::function<QString()> chooser) { gSegmentChooser = std::move(chooser); }
 void SetDataPump(std::function<void(TBVDBManager& source, TBVDBManager& target)> pump) { gDataPump = std::move(pump); }
+
+TDataModuleServices& DataModuleServices()
+{
+    static TDataModuleServices services;
+    return services;
+}
+
+QString DataConfigValue(const QString& key)
+{
+    const TDataModuleServices& s = DataModuleServices();
+    if (s.AjusteGetConfigValue) return s.AjusteGetConfigValue(key);
+    TdmDados* dm = dmDados();
+    if (!dm || !dm->DBManager) return QString();
+    return dm->DBManager->GetValueString(QStringLiteral("SELECT AJU_VALOR FROM AJUSTE WHERE AJU_UUID = :CHAVE"),
+                                         {{QStringLiteral("CHAVE"), key}});
+}
+
+bool DataConfigValueBool(const QString& key)
+{
+    const TDataModuleServices& s = DataModuleServices();
+    if (s.AjusteGetConfigValueBool) return s.AjusteGetConfigValueBool(key);
+    return DataConfigValue(key) == QLatin1String("1");
+}
+
+namespace {
+TFirebirdServiceControl gServiceControl;
+}
+
+void SetFirebirdServiceControl(TFirebirdServiceControl control) { gServiceControl = std::move(control); }
+
+QString DataClientLibraryLocation(const QString& programFolder)
+{
+    QString folder = programFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    const QString full = folder + QStringLiteral("libfbclient.so.2");
+    // A path with accented letters: the bare name, found by the system's search rules.
+    if (TextRemoveAcentos(full) != full) return QStringLiteral("libfbclient.so.2");
+    return full;
+}
+
+bool LogApagarDias(const QString& setting, double& days)
+{
+    days = 0;
+    QString v = TextTrim(setting);
+    v.remove(QLatin1Char('.'));
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (v.isEmpty()) return false;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d <= 0) return false;
+    days = d;
+    return true;
+}
 
 namespace {
 // An initial access code: a new code typed in the clear under "Novo" + key is taken once and kept
@@ -290,16 +351,100 @@ const QStringList& LogExcludedTables()
 // ---------------------------------------------------------------------------------------------
 TdmDados* dmDados() { return gDados; }
 
-TdmDados::TdmDados(QObject* parent, bool runStartup) : QObject(parent)
+TdmDados::TdmDados(QObject* parent, bool runStartup)
+    : QObject(parent), zConnection(std::make_shared<TBVConnection>()), zSite(std::make_shared<TBVConnection>())
 {
     gDados = this;
+    // The logged-user row belongs to the connection: written again after every connect.
+    zConnection->AfterConnect = [this] { LoginDatabase(); };
+    zConnection->ClientCodepage = QStringLiteral("UTF8");
+    zConnection->Protocol = QStringLiteral("firebird");
+    zSite->ClientCodepage = QStringLiteral("utf8");
+    zSite->Protocol = QStringLiteral("mysql");
     if (runStartup) DataModuleCreate();
 }
 
 TdmDados::~TdmDados()
 {
-    DBManager.reset();
+    DataModuleDestroy();
+    zConnection->AfterConnect = nullptr;
+    if (zSite->Connected()) zSite->Disconnect();
+    if (zConnection->Connected()) zConnection->Disconnect();
     if (gDados == this) gDados = nullptr;
+}
+
+void TdmDados::DataModuleDestroy()
+{
+    DBManager.reset();
+    SiteManager.reset();
+}
+
+bool TdmDados::IsDev()
+{
+    return guarded(false, [&] { return IniExists(QStringLiteral("dev.ini")); });
+}
+
+void TdmDados::ConexaoSite(bool open)
+{
+    guarded([&] {
+        SiteRefCount += open ? 1 : -1;
+        if (SiteRefCount == 0 && zSite->Connected())
+            zSite->Disconnect();
+        else if (SiteRefCount > 0 && !zSite->Connected())
+            zSite->Connect();
+    });
+}
+
+void TdmDados::CreateSiteManager()
+{
+    guarded([&] {
+        const QString file = QString::fromLatin1(SiteArquivo);
+        const QString section = QStringLiteral("site");
+        auto m = std::make_unique<TBVDBManager>();
+        m->Connection = zSite;
+        m->Protocol = QStringLiteral("mysql");
+        // Kept for the settings: the MariaDB client library is linked in.
+        m->LibraryLocation = QStringLiteral("libmariadb.so.3");
+        m->Port = IniLoadInteger(file, section, QStringLiteral("Port"), 0);
+        m->HostName = IniLoadString(file, section, QStringLiteral("Host"), QString());
+        m->Database = IniLoadString(file, section, QStringLiteral("Database"), QString());
+        m->User = IniLoadString(file, section, QStringLiteral("User"), QString());
+        const QString password = IniLoadString(file, section, QStringLiteral("Password"), QString());
+        m->Password = password.isEmpty() ? QString() : Decrypt(password);
+        m->ApplyConfigMySQL();
+        SiteManager = std::move(m);
+    });
+}
+
+void TdmDados::CleanLogs()
+{
+    guarded([&] {
+        // One setting's clean-up; a bad value keeps the logs, an error never ends the start-up.
+        auto clean = [&](const QString& key, const std::vector<std::pair<QString, QString>>& tables) {
+            guardedNoDepth([&] {
+                const QString value = DataConfigValue(key);
+                if (value == QLatin1String("0")) return;
+                double days = 0;
+                if (!LogApagarDias(value, days)) {
+                    TraceMessage(QStringLiteral("datamodule"), QString(), QStringLiteral("CleanLogs"),
+                                 QStringLiteral("valor \"") + value + QStringLiteral("\" de ") + key
+                                     + QStringLiteral(" não é um número de dias maior que zero; logs mantidos"));
+                    return;
+                }
+                for (const auto& [table, column] : tables) {
+                    TraceStartupLine(QStringLiteral("efetuando limpeza de ") + table, 1);
+                    DBManager->ExecuteSQL(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + column
+                                              + QStringLiteral(" < CURRENT_DATE - CAST(:DIAS AS DOUBLE PRECISION)"),
+                                          {{QStringLiteral("DIAS"), days}});
+                }
+            });
+        };
+        TraceStartupLine(QStringLiteral("efetuando limpeza de logs"), 1);
+        clean(QStringLiteral("cfgLogApagarDias"), {{QStringLiteral("LOGDB"), QStringLiteral("LOD_DATA")},
+                                                   {QStringLiteral("LOGSIS"), QStringLiteral("LOS_DATA")},
+                                                   {QStringLiteral("LOGSPEED"), QStringLiteral("LOS_DATA")}});
+        clean(QStringLiteral("cfgLogApagarDiasComandas"), {{QStringLiteral("PDVLOG"), QStringLiteral("PDL_DATA")}});
+    });
 }
 
 void TdmDados::Terminate(int exitCode)
@@ -311,9 +456,149 @@ void TdmDados::Terminate(int exitCode)
 
 void TdmDados::DataModuleCreate()
 {
-    guarded([] {
-        // The database start-up sequence runs here.
+    loginCompleted_ = false;
+    bool errorShown = false;
+    guarded([&] {
+        try {
+            runStartup();
+        } catch (const EAbort&) {
+            throw;
+        } catch (...) {
+            errorShown = !TraceNoDialog;
+            throw;
+        }
     });
+    if (!terminated_ && ApplicationTerminated()) Terminate(0);
+    if (terminated_ || loginCompleted_) return;
+    // The services mode has no login: a failure ends the sequence and its window opens all the same.
+    if (StartModeFromArguments() == TStartMode::Tools) return;
+    if (!errorShown)
+        DialogError(QStringLiteral("Não foi possível concluir a inicialização do sistema, ele será encerrado!"));
+    failClosed();
+}
+
+void TdmDados::failClosed()
+{
+    TraceStartupLine(QStringLiteral("erro: inicialização interrompida"), 2);
+    Terminate(1);
+}
+
+void TdmDados::runStartup()
+{
+    const TDataModuleServices& services = DataModuleServices();
+    auto line = [](const QString& text) { TraceStartupLine(text, 1); };
+    // True when a step asked the program to end.
+    auto stopped = [&] {
+        if (!terminated_ && ApplicationTerminated()) Terminate(0);
+        return terminated_;
+    };
+
+    // 1. The Firebird server of the server machine.
+    if (data_servidor()) {
+        const bool running = gServiceControl.Running ? gServiceControl.Running() : FirebirdRunning();
+        if (!running) {
+            line(QStringLiteral("instalando serviço do firebird..."));
+            gServiceControl.Uninstall ? gServiceControl.Uninstall() : FirebirdUninstallService();
+            gServiceControl.Install ? gServiceControl.Install() : FirebirdInstallService();
+            gServiceControl.Start ? gServiceControl.Start() : FirebirdStartService();
+        }
+    }
+    // 2.
+    line(QStringLiteral("cria base de dados - CreateDatabase"));
+    CreateDatabase();
+    // 3.
+    line(QStringLiteral("abrindo conexão com a base de dados"));
+    DBManager = std::make_unique<TBVDBManager>();
+    DBManager->Connection = zConnection;
+    DBManager->Database = FirebirdDatabase;
+    DBManager->LibraryLocation = DataClientLibraryLocation(QCoreApplication::applicationDirPath());
+    DBManager->Server = data_servidor();
+    DBManager->Connect(0);
+    if (stopped()) return;
+    if (!zConnection->Connected()) RaiseError(QStringLiteral("Não foi possível conectar à base de dados!"));
+    // 4.
+    line(QStringLiteral("cria estrutura da base de dados - CreateStructure"));
+    CreateStructure();
+    // 5. First data: the copy of "OLD.FDB" or the seed.
+    if (!FirstData()) {
+        if (!terminated_) Terminate(0);
+        return;
+    }
+    if (stopped()) return;
+    // 6-8. Version.
+    line(QStringLiteral("corrigindo problemas de versão - SisCorrige"));
+    SisCorrige();
+    line(QStringLiteral("atualiza base de dados - UpdateDatabase"));
+    UpdateDatabase();
+    line(QStringLiteral("verificando se está atualizado - SisPodeExecutar"));
+    SisPodeExecutar();
+    if (stopped()) return;
+    // 9-11. Settings.
+    line(QStringLiteral("carrega configurações (ajustes.xml)"));
+    if (services.AjusteSetDefaultValues) services.AjusteSetDefaultValues();
+    line(QStringLiteral("aplica configurações"));
+    if (services.AjusteApplyAllAjustes) services.AjusteApplyAllAjustes();
+    line(QStringLiteral("aplica configurações locais"));
+    if (services.SetDefaultPageType) services.SetDefaultPageType();
+    if (stopped()) return;
+    // 12. By start mode.
+    const TStartMode mode = StartModeFromArguments();
+    if (mode == TStartMode::Ponto) {
+        if (!DataConfigValueBool(QStringLiteral("cfgPontoRapido"))) {
+            TraceStartupLine(QStringLiteral("erro: ponto rápido não autorizado!"), 2);
+            DialogError(QStringLiteral("O sistema foi iniciado em modo \"Ponto Rápido\", porém não foi autorizado o uso deste "
+                                       "modo nas configurações, por isso será interrompido!"));
+            Terminate(0);
+            return;
+        }
+        loginCompleted_ = true;
+        return;
+    }
+    if (mode == TStartMode::Tools) {
+        const QString id = QStringLiteral("IDDEFAULT");
+        SetLoginKeys({id, id, id});
+        line(QStringLiteral("aplicando login ao banco de dados"));
+        LoginDatabase();
+        loginCompleted_ = true;
+        return;
+    }
+    // 13. The login of the main and point-of-sale modes.
+    line(QStringLiteral("login de usuário"));
+    if (!services.UsuarioLogin) RaiseError(QStringLiteral("O login de usuário não está disponível nesta versão do sistema!"));
+    if (!services.UsuarioLogin()) {
+        if (!terminated_) Terminate(0);
+        return;
+    }
+    if (stopped()) return;
+    loginCompleted_ = true;
+    // 14-15.
+    CleanLogs();
+    // 16.
+    line(QStringLiteral("aplicando login ao banco de dados"));
+    LoginDatabase();
+    // 17.
+    line(QStringLiteral("ajustando relatórios"));
+    if (services.EmpresaAdjustReport) services.EmpresaAdjustReport();
+    // 18-19.
+    line(QStringLiteral("calculado faltas dos últimos 30 dias"));
+    DBManager->ExecuteSQL(QStringLiteral("EXECUTE PROCEDURE SP_CHECKFALTADIA(CURRENT_DATE-30, CURRENT_DATE-1)"));
+    line(QStringLiteral("recalculando juros dos contratos"));
+    DBManager->ExecuteSQL(QStringLiteral("EXECUTE PROCEDURE SP_CONTRATOPARCELA_ATUALIZA"));
+    // 20.
+    line(QStringLiteral("verificando validade do certificado"));
+    if (services.EmpresaGetCertFileName && services.AcbrCertificadoValidade) {
+        const QString certFile = services.EmpresaGetCertFileName();
+        if (!TextTrim(certFile).isEmpty()) services.AcbrCertificadoValidade(certFile, true);
+    }
+    // 21.
+    line(QStringLiteral("testando se o pdv está aberto"));
+    if (services.PDVTestaPDVAberto && !services.PDVTestaPDVAberto()) {
+        if (!terminated_) Terminate(0);
+        return;
+    }
+    if (stopped()) return;
+    // 22. The site manager; its connection opens on demand (ConexaoSite).
+    CreateSiteManager();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -633,11 +918,13 @@ bool TdmDados::StartDatabase()
             segmento = gSegmentChooser ? gSegmentChooser() : QString();
             if (TextTrim(segmento).isEmpty()) return false;
         }
-        const bool seeded = DBManager->ExecuteSQL(
+        // The access codes go in as digests made with the installation's salt (stored first).
+        const QString salt = AccessSalt(*DBManager);
+        const bool seeded = !salt.isEmpty() && DBManager->ExecuteSQL(
             QStringLiteral("EXECUTE PROCEDURE SP_STARTDATABASE(:SEGMENTO, :SENHA1, :SENHA2)"),
             {{QStringLiteral("SEGMENTO"), segmento},
-             {QStringLiteral("SENHA1"), EncryptSha1(AcessoCodigoAdministrador())},
-             {QStringLiteral("SENHA2"), EncryptSha1(AcessoCodigoMaster())}});
+             {QStringLiteral("SENHA1"), AccessCodeDigest(AcessoCodigoAdministrador(), salt)},
+             {QStringLiteral("SENHA2"), AccessCodeDigest(AcessoCodigoMaster(), salt)}});
         if (!seeded) {
             // Never stamped: the next start finds the database empty and tries again.
             DialogError(QStringLiteral("Falha ao iniciar a base de dados, a inicialização foi interrompida!\r\n")

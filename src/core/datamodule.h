@@ -12,6 +12,7 @@
 #include <vector>
 
 class TBVDBManager;
+class TBVConnection;
 
 // ---------------------------------------------------------------------------------------------
 // What the database steps need from modules above the core. Each is installed by the module that
@@ -48,6 +49,76 @@ void SetSegmentChooser(std::function<QString()> chooser);
 // every table both databases have, target triggers off, then the generators. Installed by the
 // database-copy unit; without it the copy reports that it is not available.
 void SetDataPump(std::function<void(TBVDBManager& source, TBVDBManager& target)> pump);
+
+// ---------------------------------------------------------------------------------------------
+// What the start-up sequence calls of the modules above the core: the users module (login and
+// logged keys), the settings of the whole database, printing, the company, the certificate check
+// and the till sessions. Each member is installed by the module that owns it (AdminInstall and the
+// like, before the data module is created); tests install doubles. An empty member answers as
+// noted beside it.
+struct TDataModuleServices {
+    // TCaseUsuario.Login: the access-code window until a user is found (true, the logged keys
+    // filled) or the user gives up (false: the program ends with exit code 0).
+    // Not installed: the main and point-of-sale modes end fail-closed (exit code 1).
+    std::function<bool()> UsuarioLogin;
+    // The logged user's keys written by the start-up into the users module (the services mode
+    // sets "IDDEFAULT" three times). Not installed: SetLoginKeys keeps them in the core.
+    std::function<void(const TBVLoginKeys&)> UsuarioSetLoginKeys;
+    // TCaseAjuste.GetConfigValue(key): the stored value of a setting of the whole database.
+    // Not installed: AJU_VALOR of table AJUSTE where AJU_UUID is the key ("" without a row).
+    std::function<QString(const QString& key)> AjusteGetConfigValue;
+    // TCaseAjuste.GetConfigValueBool(key). Not installed: the stored value is "1".
+    std::function<bool(const QString& key)> AjusteGetConfigValueBool;
+    // TCaseAjuste.SetDefaultValues: writes the settings catalogue "ajustes.xml" into AJUSTE.
+    // Not installed: nothing.
+    std::function<void()> AjusteSetDefaultValues;
+    // TCaseAjuste.ApplyAllAjustes: applies every stored setting to the running program.
+    // Not installed: nothing.
+    std::function<void()> AjusteApplyAllAjustes;
+    // SetDefaultPageType: the default report page format from the workstation's printing
+    // settings. Not installed: nothing (the program block installs the printing unit's).
+    std::function<void()> SetDefaultPageType;
+    // TCaseEmpresa.AdjustReport: the logged company's logo and report header lines.
+    // Not installed: nothing.
+    std::function<void()> EmpresaAdjustReport;
+    // TCaseEmpresa.GetCertFileName: the logged company's certificate settings file name.
+    // Not installed: "" (and no certificate check).
+    std::function<QString()> EmpresaGetCertFileName;
+    // AcbrCertificadoValidade(file, flag): warns of a certificate expiring within a month, errs on
+    // an expired one. The start-up passes true as the flag. Not installed: nothing.
+    std::function<void(const QString& certFileName, bool flag)> AcbrCertificadoValidade;
+    // TCasePDV.TestaPDVAberto: leads a user who must work with an open till to open one; false
+    // (or the data module terminated) when the program must end with exit code 0.
+    // Not installed: true.
+    std::function<bool()> PDVTestaPDVAberto;
+};
+TDataModuleServices& DataModuleServices();
+// The settings as the start-up reads them (the installed getters, else the defaults above).
+QString DataConfigValue(const QString& key);
+bool DataConfigValueBool(const QString& key);
+
+// The Firebird server steps of the start-up on the server machine; a member left empty is the
+// real one of the server management unit (libfirebird). Tests install stand-ins.
+struct TFirebirdServiceControl {
+    std::function<bool()> Running;
+    std::function<void()> Uninstall;
+    std::function<void()> Install;
+    std::function<void()> Start;
+};
+void SetFirebirdServiceControl(TFirebirdServiceControl control);
+
+// The site database (the online shop's MySQL): "Configura/site.ini", section [site], keys Host,
+// Database, User, Password (cipher text, as in "conexao.ini") and Port (0: the client's default,
+// 3306).
+extern const char* const SiteArquivo;   // "site.ini"
+
+// The client library name kept in the connection settings (the library is linked in): the
+// program folder + "libfbclient.so.2", or the bare name when the path holds accented letters.
+QString DataClientLibraryLocation(const QString& programFolder);
+
+// The days of a log clean-up setting ("cfgLogApagarDias"): "." removed, "," taken as the decimal
+// point. False (the logs are kept) for an empty value, one that is not a number, and zero or below.
+bool LogApagarDias(const QString& setting, double& days);
 
 // ---------------------------------------------------------------------------------------------
 // Installation settings: the initial access codes of the first administrator and of the master
@@ -100,10 +171,41 @@ public:
     int ExitCode() const { return exitCode_; }
     void Terminate(int exitCode);
 
+    // The start-up sequence by start mode (run by the constructor; tests run it on a module made
+    // without it). It ends with Terminated() set when the program must end: exit code 0 for the
+    // orderly stops, 1 when it failed before a login completed (fail-closed).
+    void DataModuleCreate();
+    // True once the start mode's login completed (a user logged in; the services mode and the
+    // authorised time-clock mode have none and count as done).
+    bool LoginCompleted() const { return loginCompleted_; }
+
+    // The program's database connection and the online shop's; both live as long as the module.
+    // Every connect of zConnection writes the logged-user row again (LoginDatabase).
+    std::shared_ptr<TBVConnection> zConnection;
+    std::shared_ptr<TBVConnection> zSite;
     // The manager of the program's database (owned).
     std::unique_ptr<TBVDBManager> DBManager;
+    // The manager of the site database; made at the end of the main and point-of-sale start-up.
+    std::unique_ptr<TBVDBManager> SiteManager;
     // Set by CreateDatabase when it created the database file during this start.
     bool DatabaseCreated = false;
+    // Open users of the site connection.
+    int SiteRefCount = 0;
+    // The record module whose dataset opening is being timed for the query-speed log.
+    QString SpeedLogModuleID;
+
+    // A developer installation ("dev.ini" in "Configura/").
+    bool IsDev();
+    // Adds (true) or removes (false) one user of the site connection, then connects it when it has
+    // users and disconnects it when it has none. Errors are reported, never raised.
+    void ConexaoSite(bool open);
+    // The site manager over zSite with the settings of "site.ini", not connected.
+    void CreateSiteManager();
+    // Deletes the rows of the logs older than the days of "cfgLogApagarDias" (LOGDB, LOGSIS,
+    // LOGSPEED) and "cfgLogApagarDiasComandas" (PDVLOG). Never stops the start-up.
+    void CleanLogs();
+    // Frees DBManager, then SiteManager.
+    void DataModuleDestroy();
 
     // Creation: the missing database file on the server machine (a file left without the
     // completion mark is renamed "<name>.incompleto" and created again), then its schema.
@@ -130,8 +232,10 @@ public:
     bool FirstData();
 
 private:
-    void DataModuleCreate();
+    void runStartup();
+    void failClosed();
     bool terminated_ = false;
+    bool loginCompleted_ = false;
     int exitCode_ = 0;
 };
 

@@ -380,6 +380,7 @@ void TBVConnection::Connect()
         throw;
     }
     ++generation_;
+    if (AfterConnect) AfterConnect();
 }
 
 void TBVConnection::CreateDatabase()
@@ -393,6 +394,7 @@ void TBVConnection::CreateDatabase()
         throw;
     }
     ++generation_;
+    if (AfterConnect) AfterConnect();
 }
 
 void TBVConnection::Disconnect()

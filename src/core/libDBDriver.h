@@ -178,6 +178,10 @@ public:
     TZTransactIsolationLevel TransactIsolationLevel = tiReadCommitted;
     QString User;
 
+    // Called after every connect (and database creation) of this connection object, so that a
+    // session state kept in the database is written again; not copied to clones.
+    std::function<void()> AfterConnect;
+
     void Connect();      // raises EBVDatabaseError when refused
     void Disconnect();
     bool Connected() const;

@@ -311,3 +311,75 @@ QString EncryptSha1(const QString& text)
         return out;
     });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Access codes.
+
+#include "libDB.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+const int AccessDigestIterations = 600000;
+const char* const AccessDigestPrefix = "pbkdf2-sha256$";
+
+QString AccessCodeDigest(const QString& code, const QString& salt)
+{
+    return guardedNoDepth(QString(), [&] {
+        const QByteArray pass = code.toUtf8();
+        const QByteArray s = salt.toUtf8();
+        unsigned char out[32];
+        if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(s.constData()),
+                              int(s.size()), AccessDigestIterations, EVP_sha256(), int(sizeof out), out)
+            != 1)
+            RaiseError(QStringLiteral("Falha ao calcular o resumo do código de acesso!"));
+        const QByteArray hex = QByteArray(reinterpret_cast<const char*>(out), int(sizeof out)).toHex();
+        OPENSSL_cleanse(out, sizeof out);
+        return QString::fromLatin1(AccessDigestPrefix) + QString::number(AccessDigestIterations) + QLatin1Char('$')
+               + QString::fromLatin1(hex);
+    });
+}
+
+bool AccessDigestIsCurrent(const QString& stored)
+{
+    return stored.startsWith(QLatin1String(AccessDigestPrefix));
+}
+
+bool ConstantTimeEquals(const QString& a, const QString& b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    if (x.size() != y.size()) return false;
+    return CRYPTO_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
+}
+
+QString AccessNewSalt()
+{
+    unsigned char buf[16];
+    if (RAND_bytes(buf, int(sizeof buf)) != 1)
+        for (unsigned char& c : buf) c = static_cast<unsigned char>(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(buf), int(sizeof buf)).toHex());
+}
+
+QString AccessSalt(TBVDBManager& db)
+{
+    return guardedNoDepth(QString(), [&] {
+        if (!db.FieldExists(QStringLiteral("SIS_SALT"), QStringLiteral("SISTEMA"))) {
+            if (!db.ExecuteSQL(QStringLiteral("ALTER TABLE SISTEMA ADD SIS_SALT VARCHAR(64)"))) return QString();
+        }
+        bool ok = false;
+        QString salt = db.GetValueString(QStringLiteral("SELECT FIRST 1 SIS_SALT FROM SISTEMA ORDER BY SIS_UUID"), {}, &ok);
+        if (!ok) return QString();
+        if (!salt.trimmed().isEmpty()) return salt;
+        salt = AccessNewSalt();
+        const int rows = db.GetValueInteger(QStringLiteral("SELECT COUNT(*) FROM SISTEMA"));
+        const bool written =
+            rows > 0 ? db.ExecuteSQL(QStringLiteral("UPDATE SISTEMA SET SIS_SALT = :SALT WHERE SIS_SALT IS NULL OR SIS_SALT = ''"),
+                                     {{QStringLiteral("SALT"), salt}})
+                     : db.ExecuteSQL(QStringLiteral("INSERT INTO SISTEMA (SIS_UUID, SIS_VERSAO1, SIS_VERSAO2, SIS_VERSAO3, SIS_SALT) "
+                                                    "VALUES (UUID_TO_CHAR(GEN_UUID()), 0, 0, 0, :SALT)"),
+                                     {{QStringLiteral("SALT"), salt}});
+        if (!written) return QString();
+        // Read back: a concurrent first start may have stored its own salt first.
+        return db.GetValueString(QStringLiteral("SELECT FIRST 1 SIS_SALT FROM SISTEMA ORDER BY SIS_UUID"));
+    });
+}

@@ -40,3 +40,24 @@ extern const char CipherCodeTable[256][3];
 QString CipherDefaultKey();
 // The key a routine uses for the given key text (the setting for a blank one).
 QString CipherResolveKey(const QString& key);
+
+// ---------------------------------------------------------------------------------------------
+// Access codes of users. The one digest routine of the program: "pbkdf2-sha256$" + iterations + "$"
+// + lower-case hexadecimal of PBKDF2-HMAC-SHA256 (32 bytes) of the code's UTF-8 bytes, with the
+// installation's salt (one per database, kept in SISTEMA.SIS_SALT). The code is taken exactly as
+// typed (no trimming). Deterministic for one salt, so a user is still found by one equality query.
+extern const int AccessDigestIterations;   // 600000
+extern const char* const AccessDigestPrefix;   // "pbkdf2-sha256$"
+QString AccessCodeDigest(const QString& code, const QString& salt);
+// True when the stored text is in the digest form above (any iteration count).
+bool AccessDigestIsCurrent(const QString& stored);
+// Compares two texts in time that depends only on their lengths.
+bool ConstantTimeEquals(const QString& a, const QString& b);
+// A new random salt: 32 hexadecimal characters (16 bytes from the system's random source).
+QString AccessNewSalt();
+
+class TBVDBManager;
+// The installation's salt of the database: read from SISTEMA; made and stored when missing (the
+// column is added to an older database, the SISTEMA row made when there is none). Empty when the
+// database cannot be read or written.
+QString AccessSalt(TBVDBManager& db);

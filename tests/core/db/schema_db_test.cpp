@@ -351,9 +351,13 @@ TEST_F(SchemaDbTestF, SeedFromSegmentFileWithTheTwoDigests)
     EXPECT_TRUE(dm_->FirstData());
     EXPECT_FALSE(dm_->Terminated());
     EXPECT_EQ(StrOf(m, QStringLiteral("SELECT EMP_SEGMENTO FROM EMPRESA")), QStringLiteral("gsComercio"));
-    EXPECT_EQ(StrOf(m, QStringLiteral("SELECT USU_PASSWORD FROM USUARIO WHERE USU_UUID = 'IDMASTER'")), EncryptSha1(AcessoCodigoMaster()));
+    // The codes go in as the salted access-code digest of the installation's salt.
+    const QString salt = StrOf(m, QStringLiteral("SELECT SIS_SALT FROM SISTEMA"));
+    EXPECT_EQ(salt.size(), 32);
+    EXPECT_EQ(StrOf(m, QStringLiteral("SELECT USU_PASSWORD FROM USUARIO WHERE USU_UUID = 'IDMASTER'")),
+              AccessCodeDigest(AcessoCodigoMaster(), salt));
     EXPECT_EQ(StrOf(m, QStringLiteral("SELECT USU_PASSWORD FROM USUARIO WHERE USU_UUID = 'IDDEFAULT'")),
-              EncryptSha1(AcessoCodigoAdministrador()));
+              AccessCodeDigest(AcessoCodigoAdministrador(), salt));
     EXPECT_EQ(StrOf(m, QStringLiteral("SELECT USU_IDINTERNO FROM USUARIO WHERE USU_UUID = 'IDMASTER'")), QStringLiteral("IDMASTER"));
     EXPECT_EQ(SisVersaoNum(3), SisVersaoPrograma3);
     // A database with a company is left alone.
