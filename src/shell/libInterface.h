@@ -35,7 +35,7 @@ enum TBVThemeBackground {
 // The red, green and blue of a named colour.
 QColor ThemeColorRGB(TBVThemeColor color);
 
-// The theme object is the workstation's theme engine (libTheme): include libTheme.h to use it.
+// The theme object is the workstation's theme engine (libTheme, included at the end).
 class TBVThemeEngine;
 using TBVApplyThemeObject = TBVThemeEngine;
 TBVApplyThemeObject& ApplyThemeObject();
@@ -43,3 +43,6 @@ TBVApplyThemeObject& ApplyThemeObject();
 // The control tag: the Qt dynamic property "Tag" (int), 0 when unset.
 int ControlTag(const QWidget* control);
 void SetControlTag(QWidget* control, int tag);
+
+// Every user of the theme object sees the engine's members.
+#include "libTheme.h"
