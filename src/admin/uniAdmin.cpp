@@ -7,6 +7,7 @@
 #include "uniDataLogSIS.h"
 #include "uniDataLogSpeed.h"
 #include "uniDataUsuario.h"
+#include "uniModulos.h"
 #include "uniSegmentos.h"
 #include "uniTrataEvento.h"
 
@@ -92,4 +93,7 @@ void AdminInstall()
     hub.SegApplyCase = [](TCaseForm* module) { seg_applycase(module); };
     hub.LogSpeed = CaseLogSpeed();
     SetCaseEventHub(&TrataEvento);
+
+    // The main window's session and the registry of modules.
+    ModulosInstall();
 }

@@ -463,6 +463,10 @@ void TCaseUsuario::CreateListPermissions()
             {"{AJU-LOCAL}", "", "Bloquear acesso aos ajustes locais",
              "Impede o acesso à função de ajustes locais da tela principal, onde ficar armazenadas algumas configurações "
              "locais do sistema."},
+            {"{SIS-EXECUTASQL}", "", "Bloquear acesso ao console SQL",
+             "Impede que o usuário execute comandos SQL diretamente no banco de dados."},
+            {"{SIS-IMPORTAANTIGO}", "", "Bloquear importação do sistema antigo",
+             "Impede o acesso à importação de dados do sistema antigo."},
             {"{EST-ACESSO}", "seg_letra:80", "Bloquear acesso às consultas e estatísticas",
              "Impede que o usuário acesse o módulo de consultas e estatísticas"},
             {"{FIS-DIMOB}", "", "Bloquear acesso ao DIMOB", "Impede o acesso ao módulo para gerar arquivo do DIMOB."},
@@ -474,7 +478,7 @@ void TCaseUsuario::CreateListPermissions()
             {"{CAI-VINCULO}", "seg_financeiro", "Bloquear alterações e exclusões de lançamentos com vínculo financeiro",
              "Este bloqueio impede que o usuário possa alterar ou excluir lançamentos que geraram movimentos no financeiro"},
         };
-        static const char* categories[] = {"Outras", "Outras", "Consultas e Estatísticas", "Fiscal", "Fiscal",
+        static const char* categories[] = {"Outras", "Outras", "Outras", "Outras", "Consultas e Estatísticas", "Fiscal", "Fiscal",
                                            "Caixa", "Caixa", "Caixa"};
         for (size_t i = 0; i < std::size(further); ++i) {
             const Special& s = further[i];
@@ -571,7 +575,8 @@ void TCaseUsuario::handler(TCaseForm* sender, const QString& id, TCaseEventKind 
     case cekDatasetInsert:
         if (phase == 1) {
             m->SetFieldValueStr(QStringLiteral("EMP_UUID"), EmpresaUUID);
-            m->SetFieldValueStr(QStringLiteral("USU_PERM"), QString());
+            // The SQL console and the legacy import start blocked; an administrator can clear them.
+            m->SetFieldValueStr(QStringLiteral("USU_PERM"), QStringLiteral("{SIS-EXECUTASQL}{SIS-IMPORTAANTIGO}"));
         }
         break;
     default: break;

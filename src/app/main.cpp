@@ -8,6 +8,7 @@
 #include "formTools.h"
 #include "libCaseWindows.h"
 #include "libApplication.h"
+#include "libTheme.h"
 #include "libDialogs.h"
 #include "libForms.h"
 #include "libInterface.h"

@@ -1,4 +1,5 @@
 #include "libreportpreview.h"
+#include "libTheme.h"
 
 #include "libDialogSeam.h"
 #include "libDialogs.h"

@@ -1,4 +1,5 @@
 #include "libDialogs.h"
+#include "libTheme.h"
 
 #include "libControls.h"
 #include "libDB.h"

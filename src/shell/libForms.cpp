@@ -1,4 +1,5 @@
 #include "libForms.h"
+#include "libTheme.h"
 
 #include "libControls.h"
 #include "libDialogSeam.h"
@@ -236,8 +237,8 @@ void TBVForm::FormStart(const QString& caption, int width, bool dialog, bool esc
         SetControlTag(title, 2048 + 2097152);
         layout->addWidget(title);
         if (themed) {
-            if (Theme) Theme->TitleBarCreate(Window, caption_, true);
-            else if (ApplyThemeObject().Started) ApplyThemeObject().TitleBarCreate(Window, caption_, true);
+            if (Theme) Theme->TitleBarCreate(Window, caption_, false);
+            else if (ApplyThemeObject().Started) ApplyThemeObject().TitleBarCreate(Window, caption_, false);
         }
         Body = new QWidget(Window);
         Body->setObjectName(QStringLiteral("pnBody"));

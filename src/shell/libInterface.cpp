@@ -1,8 +1,7 @@
 #include "libInterface.h"
 
-#include "libinifile.h"
+#include "libTheme.h"
 
-#include <QFont>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,31 +22,6 @@ const Rgb kColors[] = {
     {34, 139, 34}, {204, 255, 51}, {32, 178, 170}, {143, 188, 143}, {120, 134, 107}, {107, 142, 35},
     {205, 92, 92}, {115, 134, 120},
 };
-const char* const kColorNames[] = {
-    "tcAgua", "tcAzulTurquesa", "tcAzulTurquesaBrilhante", "tcAzulToquio", "tcAguaMarinha", "tcAmarelo",
-    "tcAmareloBrasilis", "tcAmareloCreme", "tcAmareloEsverdeado", "tcAmareloOuroClaro", "tcAmareloQueimado",
-    "tcAmbar", "tcAmeixa", "tcAmetista", "tcAmendoa", "tcAspargo", "tcAzulAlice", "tcAzulAreado", "tcAzulAco",
-    "tcAzulAcoClaro", "tcAzulCadete", "tcAzulCelesteBrilhante", "tcAzulClaro", "tcAzulCobalto", "tcAzulFlorDeMilho",
-    "tcAzulForcaAerea", "tcAzulTaparuere", "tcAcafrao", "tcBege", "tcBordo", "tcBorgonha", "tcBrasil", "tcBronze",
-    "tcCaramelo", "tcCaqui", "tcCardo", "tcCarmesim", "tcCarmim", "tcCarmimClassico", "tcCastanhoAvermelhado",
-    "tcCastanhoClaro", "tcCenoura", "tcCereja", "tcChocolate", "tcCinza", "tcCinzaArdosia", "tcCinzaArdosiaEscuro",
-    "tcConcha", "tcCoral", "tcCoralClaro", "tcDouradoPalido", "tcEsmeralda", "tcFandango", "tcFlerte", "tcGrena",
-    "tcGoiaba", "tcHeliotropio", "tcIris", "tcJasmine", "tcLaranja", "tcLilas", "tcMadeira", "tcMarromRosado",
-    "tcMilho", "tcOlivaEscura", "tcPardo", "tcPessego", "tcQuartz", "tcRosa", "tcRosaDanacao", "tcSalmaoEscuro",
-    "tcVerdeAmarelado", "tcVerdeFloresta", "tcVerdeFluorescente", "tcVerdeMarClaro", "tcVerdeMarEscuro",
-    "tcVerdeMilitar", "tcVerdeOliva", "tcVermelhoIndiano", "tcXanadu",
-};
-const char* const kStyleNames[] = {"tcsCorPlana", "tcsGelo", "tcsPrata", "tcsEscuro"};
-
-template <size_t N>
-int lookup(const char* const (&names)[N], const QString& name, int missing)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (name.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) return int(i);
-    return missing;
-}
-
-bool hasTagBit(int tag, int bit) { return (tag & bit) == bit; }
 }
 
 QColor ThemeColorRGB(TBVThemeColor color)
@@ -55,12 +29,6 @@ QColor ThemeColorRGB(TBVThemeColor color)
     const int i = int(color);
     if (i < 0 || i >= int(std::size(kColors))) return QColor(0, 0, 0);
     return QColor(kColors[i].r, kColors[i].g, kColors[i].b);
-}
-
-TBVApplyThemeObject& ApplyThemeObject()
-{
-    static TBVApplyThemeObject theme;
-    return theme;
 }
 
 int ControlTag(const QWidget* control)
@@ -73,72 +41,8 @@ void SetControlTag(QWidget* control, int tag)
     if (control) control->setProperty("Tag", tag);
 }
 
-void TBVApplyThemeObject::LoadThemeFromFile()
-{
-    const QString ini = QStringLiteral("tema.ini");
-    const QString color = IniLoadString(ini, QStringLiteral("tema"), QStringLiteral("themecolor"), QStringLiteral("tcQuartz"));
-    const QString style = IniLoadString(ini, QStringLiteral("tema"), QStringLiteral("themecolorstyle"), QStringLiteral("tcsGelo"));
-    ThemeColor = TBVThemeColor(lookup(kColorNames, color, 0));
-    ThemeColorStyle = TBVThemeColorStyle(lookup(kStyleNames, style, 0));
-}
 
-void TBVApplyThemeObject::SetThemeColor(TBVThemeColor color, TBVThemeColorStyle style)
+TBVApplyThemeObject& ApplyThemeObject()
 {
-    const QColor base = ThemeColorRGB(color);
-    Tone1Color = base;
-    NormalStartColor = base.lighter(120);
-    NormalEndColor = base;
-    ClickedStartColor = base.darker(120);
-    ClickedEndColor = base.darker(140);
-    switch (style) {
-    case tcsGelo: BackColor = QColor(252, 252, 252); break;
-    case tcsPrata: BackColor = QColor(210, 210, 210); break;
-    case tcsEscuro: BackColor = QColor(48, 48, 48); break;
-    case tcsCorPlana: BackColor = base.lighter(180); break;
-    }
-    FontColor = style == tcsEscuro ? QColor(Qt::white) : QColor(Qt::black);
+    return ThemeEngine();
 }
-
-void TBVApplyThemeObject::SetThemeToControl(QWidget* control)
-{
-    if (!control) return;
-    const int tag = ControlTag(control);
-    if (!ForceTheme && (hasTagBit(tag, 0x10000) || hasTagBit(tag, 0x20000))) return;
-    if (hasTagBit(tag, 0x40000)) return;
-    // Font marks: the smallest size wins; bold, italic, fixed pitch.
-    int size = 10;
-    bool sized = false;
-    const std::pair<int, int> sizes[] = {{0x8000, 9}, {0x4000, 10}, {0x2000, 12}, {0x1000, 16}, {0x800, 20}};
-    for (const auto& [bit, pt] : sizes)
-        if (!sized && hasTagBit(tag, bit)) { size = pt; sized = true; }
-    if (tag != 0) {
-        QFont f = control->font();
-        f.setPointSize(size);
-        f.setBold(hasTagBit(tag, 0x200000) && !hasTagBit(tag, 0x400000));
-        f.setItalic(hasTagBit(tag, 0x400000));
-        if (hasTagBit(tag, 0x800000)) f.setFamily(QStringLiteral("Courier New"));
-        control->setFont(f);
-    }
-    if (control->objectName() == QLatin1String("pnTitle")) {
-        SetThemeColor(ThemeColor, ThemeColorStyle);
-        control->setAutoFillBackground(true);
-        QPalette pal = control->palette();
-        pal.setColor(QPalette::Window, Tone1Color);
-        pal.setColor(QPalette::WindowText, Qt::white);
-        control->setPalette(pal);
-    }
-}
-
-void TBVApplyThemeObject::SetThemeToControls(QWidget* control)
-{
-    if (!control) return;
-    if (!ForceTheme && hasTagBit(ControlTag(control), 0x20000)) return;
-    SetThemeToControl(control);
-    for (QObject* child : control->children())
-        if (auto* w = qobject_cast<QWidget*>(child)) SetThemeToControls(w);
-}
-
-void TBVApplyThemeObject::TitleBarCreate(QWidget*, const QString&, bool) {}
-void TBVApplyThemeObject::TitleBarUpdate(QWidget*) {}
-void TBVApplyThemeObject::StartTheme() {}
-void TBVApplyThemeObject::EndTheme() {}

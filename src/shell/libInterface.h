@@ -1,7 +1,6 @@
 #pragma once
-// The theme object. This is a stand-in with the members that the dialogs, forms and frames call:
-// it reads the colour and the colour style from "tema.ini", applies the font marks of the control
-// tags and paints only the title panel ("pnTitle") in the theme colour. The theme engine replaces it.
+// The theme enumerations and the named colours shared by every window; the theme object itself is
+// the theme engine of libTheme (ApplyThemeObject is the workstation's engine).
 #include <QColor>
 #include <QString>
 
@@ -36,34 +35,14 @@ enum TBVThemeBackground {
 // The red, green and blue of a named colour.
 QColor ThemeColorRGB(TBVThemeColor color);
 
-class TBVApplyThemeObject {
-public:
-    bool Started = false;        // the screen hooks are installed
-    bool ThemeActive = false;
-    QColor Tone1Color, NormalStartColor, NormalEndColor, ClickedStartColor, ClickedEndColor, BackColor, FontColor;
-    TBVThemeColor ThemeColor = tcAgua;
-    TBVThemeColorStyle ThemeColorStyle = tcsCorPlana;
-    TBVThemeFont ThemeFont = trNormal;
-    TBVThemeBackground ThemeBackground = tbPlano;
-    TBVThemeBackground ThemeBackgroundPanel = tbPlano;
-    bool ForceTheme = false;
-
-    // Reads "tema.ini" section "tema" (colour and colour style in this stand-in).
-    void LoadThemeFromFile();
-    // Computes the palette of a colour and a style.
-    void SetThemeColor(TBVThemeColor color, TBVThemeColorStyle style);
-    // Themes one control, or a control and everything inside it, by their "Tag" marks.
-    void SetThemeToControl(QWidget* control);
-    void SetThemeToControls(QWidget* control);
-    // The custom title bar (drawn by the theme engine; nothing in this stand-in).
-    void TitleBarCreate(QWidget* form, const QString& title, bool flag);
-    void TitleBarUpdate(QWidget* form);
-    void StartTheme();
-    void EndTheme();
-};
-
+// The theme object is the workstation's theme engine (libTheme, included at the end).
+class TBVThemeEngine;
+using TBVApplyThemeObject = TBVThemeEngine;
 TBVApplyThemeObject& ApplyThemeObject();
 
 // The control tag: the Qt dynamic property "Tag" (int), 0 when unset.
 int ControlTag(const QWidget* control);
 void SetControlTag(QWidget* control, int tag);
+
+// Every user of the theme object sees the engine's members.
+#include "libTheme.h"

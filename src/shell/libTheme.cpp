@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -654,10 +656,18 @@ void TBVThemeEngine::SetThemeToControls(QWidget* control, bool colorsOnly)
     });
 }
 
+void ThemeFontSubstitutions()
+{
+    // The fonts that windows name render with their metric-compatible free faces.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
 void TBVThemeEngine::StartTheme()
 {
     guardedNoDepth([&] {
         if (Started || !qApp) return;
+        ThemeFontSubstitutions();
         qApp->installEventFilter(this);
         focusConn_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (now) ActiveControlChange();
@@ -677,6 +687,14 @@ void TBVThemeEngine::EndTheme()
 
 bool TBVThemeEngine::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window is themed as it opens, also where it never becomes the active one (no window manager).
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+        static_cast<QWidget*>(watched)->windowType() != Qt::ToolTip &&
+        static_cast<QWidget*>(watched)->windowType() != Qt::Popup && !inHook_) {
+        inHook_ = true;
+        guardedNoDepth([&] { SetThemeToControls(static_cast<QWidget*>(watched), false); });
+        inHook_ = false;
+    }
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && static_cast<QWidget*>(watched) == QApplication::activeWindow())
         ActiveFormChange();

@@ -79,8 +79,8 @@ public:
     void SaveThemeToFile();
     void SetThemeColor(TBVThemeColor color, TBVThemeColorStyle style);
 
-    void SetThemeToControl(QWidget* control, bool colorsOnly);
-    void SetThemeToControls(QWidget* control, bool colorsOnly);
+    void SetThemeToControl(QWidget* control, bool colorsOnly = false);
+    void SetThemeToControls(QWidget* control, bool colorsOnly = false);
     void StartTheme();
     void EndTheme();
     void UpdateActiveForm();
@@ -114,6 +114,9 @@ private:
     QPointer<QWidget> lastFocus_;
     QMetaObject::Connection focusConn_;
 };
+
+// Arial and Courier New render with Liberation Sans and Liberation Mono (StartTheme installs it).
+void ThemeFontSubstitutions();
 
 // The workstation's theme engine.
 TBVThemeEngine& ThemeEngine();

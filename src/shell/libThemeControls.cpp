@@ -229,6 +229,19 @@ void TBCButton::paintEvent(QPaintEvent*)
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(tri, st.FontEx.FontColor);
     }
+    if (!icon().isNull()) {
+        // The picture centred in the button (above the text when there is one), at most iconSize.
+        const QSize want = iconSize().boundedTo(textRect.size() - QSize(4, 4));
+        const QPixmap pm = icon().pixmap(want, devicePixelRatioF());
+        const QSize ps = pm.deviceIndependentSize().toSize();
+        QRect pr(QPoint(0, 0), ps);
+        pr.moveCenter(textRect.center());
+        if (!text().isEmpty()) {
+            pr.moveTop(textRect.top() + 4);
+            textRect.setTop(pr.bottom());
+        }
+        p.drawPixmap(pr, pm);
+    }
     PaintBCText(p, textRect, text(), st.FontEx, Qt::AlignCenter);
     if (hasFocus()) {
         p.setPen(QPen(st.FontEx.FontColor, 1, Qt::DotLine));

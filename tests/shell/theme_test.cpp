@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,10 @@ TEST_F(ThemeTest, TagHintsChooseFontAndColours)
     EXPECT_EQ(edit->palette().color(QPalette::Text), t.FontColor);
     EXPECT_EQ(edit->palette().color(QPalette::Base), t.InputColor);
     EXPECT_EQ(mono->font().family(), QStringLiteral("Courier New"));
+    // Both render with the metric-compatible Liberation faces.
+    ThemeFontSubstitutions();
+    EXPECT_EQ(QFontInfo(edit->font()).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(mono->font()).family(), QStringLiteral("Liberation Mono"));
     EXPECT_EQ(never->font(), neverFont);
     EXPECT_EQ(never->palette().resolveMask(), 0u);   // no colour of its own
     EXPECT_EQ(ThemeClassName(other), QStringLiteral("TMYEDIT"));

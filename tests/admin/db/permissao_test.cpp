@@ -2,6 +2,10 @@
 // and the permission catalogue, on a seeded database with a small "VENDA" module.
 #include "usuario_support.h"
 
+#include "formPrincipal.h"
+#include "libModules.h"
+#include "uniModulos.h"
+
 namespace {
 const char* const kVenda = R"(<?xml version="1.0" encoding="UTF-8"?>
 <FORM>
@@ -135,4 +139,52 @@ TEST_F(PermissaoDbTest, CatalogueHoldsModuleEntriesAndTheSpecialsOfTheSegment)
     EXPECT_EQ(ids().filter(QStringLiteral("{PDV-")).size(), 28);
     EXPECT_EQ(u_->FindModule(QStringLiteral("{NADA}")), nullptr);
     EXPECT_EQ(dialogs_->LastText(), QStringLiteral("Não foi possível localizar a permissão {NADA}!"));
+}
+
+TEST_F(PermissaoDbTest, ConsoleAndLegacyImportAreOtherPermissionsBlockedForANewUser)
+{
+    u_->CreateListPermissions();
+    const struct { const char* id; const char* caption; const char* description; } entries[] = {
+        {"{SIS-EXECUTASQL}", "Bloquear acesso ao console SQL",
+         "Impede que o usuário execute comandos SQL diretamente no banco de dados."},
+        {"{SIS-IMPORTAANTIGO}", "Bloquear importação do sistema antigo",
+         "Impede o acesso à importação de dados do sistema antigo."},
+    };
+    for (const auto& e : entries) {
+        const TUserAccess* a = u_->FindModule(QString::fromUtf8(e.id));
+        ASSERT_NE(a, nullptr) << e.id;
+        EXPECT_EQ(a->Caption, QString::fromUtf8(e.caption));
+        EXPECT_EQ(a->Description, QString::fromUtf8(e.description));
+        EXPECT_EQ(a->Category, QStringLiteral("Outras"));
+    }
+    // A new user's row starts with both blocked.
+    ASSERT_TRUE(u_->OpenDataset(QStringLiteral("WHERE 1 = 0")));
+    u_->Dataset->Append();
+    EXPECT_EQ(u_->GetFieldValueStr(QStringLiteral("USU_PERM")), QStringLiteral("{SIS-EXECUTASQL}{SIS-IMPORTAANTIGO}"));
+    u_->Dataset->Cancel();
+    // Blocked for the logged user: asked for another user's code; the administrator releases it.
+    u_->UsuarioPerm = QStringLiteral("{SIS-EXECUTASQL}{SIS-IMPORTAANTIGO}");
+    type(QStringLiteral("ADMIN"));
+    EXPECT_FALSE(u_->BlockedModule(QStringLiteral("{SIS-EXECUTASQL}"), true));
+    dialogs_->QueueCancel();
+    EXPECT_TRUE(u_->BlockedModule(QStringLiteral("{SIS-IMPORTAANTIGO}"), true));
+}
+
+TEST_F(PermissaoDbTest, ExecutarSqlAsksForAnotherUsersCodeBeforeOpening)
+{
+    ModulosInstall();
+    int opened = 0;
+    RegisterModuleOpen(QStringLiteral("TExecSQL"), [&] { ++opened; });
+    u_->UsuarioPerm = QStringLiteral("{SIS-EXECUTASQL}{SIS-IMPORTAANTIGO}");
+    {
+        TfrPrincipal w;
+        dialogs_->QueueCancel();
+        w.itSQLClick();
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(dialogs_->Requests().first().caption, QStringLiteral("Acesso ao Módulo/Função"));
+        type(QStringLiteral("ADMIN"));
+        w.itSQLClick();
+        EXPECT_EQ(opened, 1);
+    }
+    ModulesReset();
 }
