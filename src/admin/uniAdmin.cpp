@@ -2,6 +2,7 @@
 
 #include "datamodule.h"
 #include "formUsuLogin.h"
+#include "libCaseFormInput.h"
 #include "uniDataAjuste.h"
 #include "uniDataEmpresa.h"
 #include "uniDataLogSIS.h"
@@ -74,6 +75,10 @@ void AdminInstall()
     s.AjusteGetConfigValueBool = [](const QString& key) { return CaseAjuste()->GetConfigValueBool(key); };
     s.AjusteSetDefaultValues = [] { CaseAjuste()->SetDefaultValues(); };
     s.AjusteApplyAllAjustes = [] { CaseAjuste()->ApplyAllAjustes(); };
+    s.EmpresaAdjustReport = [] { CaseEmpresa()->AdjustReport(); };
+    s.EmpresaGetCertFileName = [] { return CaseEmpresa()->GetCertFileName(); };
+    // A list value renamed or merged in an edit window changes only the rows the logged company sees.
+    SetCaseListScopeHook([](TCaseForm* module, const QString&) { return EmpresaCondicaoCompartilha(module); });
     // The program-wide modules go before the application object (and the data module it owns),
     // also when the start-up ends the program before the message loop runs.
     qAddPostRoutine(AdminFree);

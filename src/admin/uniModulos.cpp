@@ -5,14 +5,16 @@
 #include "libDBDataset.h"
 #include "libModules.h"
 #include "uniDataAjuste.h"
+#include "uniDataEmpresa.h"
+#include "uniDataLogDB.h"
+#include "uniDataLogSIS.h"
+#include "uniDataLogSpeed.h"
 #include "uniDataUsuario.h"
+#include "uniSegmentos.h"
 
 // What the main window still waits for (registered here as the units that build them arrive,
-// through ModulosRegisterCase, RegisterModuleOpen, RegisterModuleCall and the session):
-// - the session: the segment test by module number (seg_letra), the company city (OpenLogged,
-//   EMP_ENDMUN, EMP_ENDUF) and the company's report header after a new login (AdjustReport);
-// - the record modules of the menu column and the popup menu: TCaseEmpresa, TCaseLembrete,
-//   TCaseLogDB, TCaseLogSIS, TCaseLogSpeed;
+// through ModulosRegisterCase, RegisterModuleOpen and RegisterModuleCall):
+// - the record module of the reminders: TCaseLembrete;
 // - the windows: TfrAjustesLocais, TFormSobre, TExecSQL, TfrImportaAntigo, TfrFiscal,
 //   TfrEstatisticas, TfrPonto;
 // - the record modules of the module buttons and the 31 warning modules (WarningModuleNames);
@@ -21,15 +23,27 @@
 void ModulosInstall()
 {
     TBVMainSession s;
+    s.SegLetra = [](int number) { return seg_letra(number); };
     s.UserName = [] { return CaseUsuario()->UsuarioNome; };
+    s.CompanyCity = [](QString& city, QString& uf) {
+        TCaseEmpresa* e = CaseEmpresa();
+        e->OpenLogged();
+        city = e->GetFieldValueStr(QStringLiteral("EMP_ENDMUN"));
+        uf = e->GetFieldValueStr(QStringLiteral("EMP_ENDUF"));
+    };
     s.Login = [] { return CaseUsuario()->Login(); };
     s.AfterLogin = [] {
         if (TdmDados* dm = dmDados()) dm->LoginDatabase();
+        CaseEmpresa()->AdjustReport();
     };
     s.BlockedModule = [](const QString& id) { return CaseUsuario()->BlockedModule(id, true); };
     SetMainSession(s);
 
     ModulosRegisterCase(QStringLiteral("TCaseUsuario"), [] { return static_cast<TCaseForm*>(CaseUsuario()); });
+    ModulosRegisterCase(QStringLiteral("TCaseEmpresa"), [] { return static_cast<TCaseForm*>(CaseEmpresa()); });
+    ModulosRegisterCase(QStringLiteral("TCaseLogDB"), [] { return static_cast<TCaseForm*>(CaseLogDB()); });
+    ModulosRegisterCase(QStringLiteral("TCaseLogSIS"), [] { return static_cast<TCaseForm*>(CaseLogSIS()); });
+    ModulosRegisterCase(QStringLiteral("TCaseLogSpeed"), [] { return static_cast<TCaseForm*>(CaseLogSpeed()); });
     // The global settings are read again each time their list opens.
     RegisterModuleOpen(QStringLiteral("TCaseAjuste"), [] {
         TCaseAjuste* a = CaseAjuste();

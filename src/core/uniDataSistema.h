@@ -4,16 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-// The program's version: 2023.52.386. Only the third part (the build number) orders versions: it
+// The program's version: 2023.52.387. Only the third part (the build number) orders versions: it
 // is the highest update script the program applies and the lowest database build it runs with.
 // Its one place is the project VERSION of the top CMakeLists.txt.
 constexpr int SisVersaoPrograma1 = MERCATOR_VERSION1;
 constexpr int SisVersaoPrograma2 = MERCATOR_VERSION2;
 constexpr int SisVersaoPrograma3 = MERCATOR_VERSION3;
-// "2023.52.386".
+// "2023.52.387".
 QString SisVersaoProgramaStr();
 
-// The database version text ("2023.52.386"); empty when there is no row or the query fails.
+// The database version text ("2023.52.387"); empty when there is no row or the query fails.
 QString SisVersaoStr();
 // Part 1, 2 or 3 of the database version; 0 for another part, no row or a failed query.
 int SisVersaoNum(int part);

@@ -5,9 +5,11 @@
 #include "libDBControls.h"
 #include "libDialogs.h"
 #include "libIcons.h"
+#include "libInterface.h"
 #include "libsystem.h"
 #include "libtrace.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
@@ -17,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -433,6 +436,7 @@ TfrCaseInput::TfrCaseInput(QWidget* parent) : QDialog(parent)
         // Copy and paste of fields, the find-field dialog and the field documentation come later.
         connect(a, &QAction::triggered, this, [] { CaseFeatureUnavailable(); });
     }
+    TitleBar = CaseWindowTitleBar(this, QString(), PopMais);
     installEventFilter(this);
 }
 
@@ -508,6 +512,7 @@ void TfrCaseInput::InputStart(TCaseForm* module)
         formWidth_ = width;
         setWindowTitle(Module->FORMNAME);
         pnTitle->setText(QStringLiteral("Cadastro de ") + Module->FORMNAME);
+        CaseWindowTitleCaption(this, Module->FORMNAME);
         pnImage->setVisible(!Module->IMAGEFIELD.isEmpty());
         bool blank = false;
         for (auto& f : Module->Fields) {
@@ -1054,4 +1059,23 @@ void TfrCaseInput::FileButtonClick(QWidget* button)
         c->Clear();
         f->UpdateControlInput();
     }
+}
+
+QWidget* CaseWindowTitleBar(QWidget* window, const QString& caption, QMenu* mais)
+{
+    if (!window || !ApplyThemeObject().Started) return nullptr;
+    QWidget* bar = ApplyThemeObject().TitleBarCreate(window, caption, true);
+    if (auto* plus = qobject_cast<QAbstractButton*>(TBVThemeEngine::TitleBarFindButton(window)); plus && mais) {
+        QPointer<QAbstractButton> guard(plus);
+        QPointer<QMenu> menu(mais);
+        QObject::connect(plus, &QAbstractButton::clicked, window, [guard, menu] {
+            if (guard && menu) menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
+        });
+    }
+    return bar;
+}
+
+void CaseWindowTitleCaption(QWidget* window, const QString& caption)
+{
+    if (auto* label = qobject_cast<QLabel*>(TBVThemeEngine::TitleBarFindLabel(window))) label->setText(caption);
 }

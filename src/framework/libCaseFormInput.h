@@ -113,3 +113,9 @@ private:
 using TCaseListScopeHook = std::function<QString(TCaseForm* module, const QString& table)>;
 void SetCaseListScopeHook(TCaseListScopeHook hook);
 TCaseListScopeHook CaseListScopeHook();
+
+// The themed title bar of a record window, when the theme draws its own title bars: the caption
+// and the "   MAIS..." button that opens the window's menu. Null when the theme draws none.
+QWidget* CaseWindowTitleBar(QWidget* window, const QString& caption, QMenu* mais);
+// Writes the caption into the window's themed title bar, if it has one.
+void CaseWindowTitleCaption(QWidget* window, const QString& caption);

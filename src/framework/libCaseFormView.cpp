@@ -369,6 +369,7 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
     btAviso->setMenu(PopAviso);
     btImprime->setMenu(PopImprime);
     btAcao->setMenu(PopAcao);
+    TitleBar = CaseWindowTitleBar(this, QString(), PopMais);
 
     connect(btPesquisa, &QPushButton::clicked, this, [this] { btPesquisaClick(); });
     connect(btAdiciona, &QPushButton::clicked, this, [this] { btAdicionaClick(); });
@@ -407,8 +408,8 @@ void TfrCaseView::ViewStart(TCaseForm* module)
         PopGrid->LoadGrid();
         PopGrid->CreateMenu();
         setWindowTitle(Module->FORMNAME);
-        // The themed title bar and its "MAIS..." button come with the custom title bar.
         pnTitle->setText(Module->FORMNAME);
+        CaseWindowTitleCaption(this, Module->FORMNAME);
         ViewMenuAviso();
         ViewMenuImprime();
         ViewMenuAcao();
@@ -495,6 +496,7 @@ void TfrCaseView::UpdateCaptionRecords()
         if (!Module) return;
         captionRecords_ = Module->FORMNAME + QStringLiteral(" - ") + QString::number(Module->GetRecordCount()) +
                           QStringLiteral(" registro(s) encontrado(s)");
+        CaseWindowTitleCaption(this, captionRecords_);
         Q_EMIT CaptionRecordsChanged(captionRecords_);
     });
 }
@@ -550,7 +552,7 @@ void TfrCaseView::ViewMenuAcao()
 
 void TfrCaseView::ViewMenuMais()
 {
-    // The extra-commands menu is reached through the custom title bar, which comes later.
+    // The list's extra commands are not built yet: the menu stays empty.
     PopMais->clear();
 }
 

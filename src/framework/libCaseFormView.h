@@ -66,6 +66,8 @@ public:
     QMenu* PopImprime = nullptr;
     QMenu* PopAcao = nullptr;
     QMenu* PopMais = nullptr;
+    // The themed title bar (null when the theme draws none); it shows the record counter.
+    QWidget* TitleBar = nullptr;
 
     void ViewStart(TCaseForm* module);
     void ExecuteClick(QObject* sender);

@@ -11,6 +11,7 @@
 #include "libDB.h"
 #include "libDBControls.h"
 #include "libDBModel.h"
+#include "libInterface.h"
 #include "libPopGrid.h"
 
 #include <QApplication>
@@ -342,4 +343,36 @@ TEST_F(CaseWindowsDbTest, ListWindowQuickSearchSortingLayoutAndExport)
     EXPECT_TRUE(ini.startsWith(QStringLiteral("[TLI_NOME]\r\nvisible=1\r\nwidth="))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QStringLiteral("[TLI_EMPRESA]\r\nvisible=0\r\n")));
     EXPECT_TRUE(ini.contains(QStringLiteral("index=4")));
+}
+
+TEST_F(CaseWindowsDbTest, ThemedTitleBarsShowTheRecordCounterAndTheMoreMenu)
+{
+    row(QStringLiteral("ANA"), QStringLiteral("RIO"), 3);
+    row(QStringLiteral("BIA"), QStringLiteral("RIO"), 4);
+    row(QStringLiteral("CAIO"), QStringLiteral("RIO"), 5);
+    ASSERT_TRUE(mod_->OpenDataset());
+    // Without the theme's title bars there is no label and nothing is written.
+    {
+        TfrCaseView plain;
+        plain.ViewStart(mod_.get());
+        EXPECT_EQ(plain.TitleBar, nullptr);
+    }
+    ApplyThemeObject().StartTheme();
+    struct EndTheme {
+        ~EndTheme() { ApplyThemeObject().EndTheme(); }
+    } endTheme;
+    TfrCaseView view;
+    ASSERT_NE(view.TitleBar, nullptr);
+    view.ViewStart(mod_.get());
+    auto* label = view.TitleBar->findChild<QLabel*>(QStringLiteral("lbTitleLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Lista - 3 registro(s) encontrado(s)"));
+    EXPECT_NE(view.TitleBar->findChild<QWidget*>(QStringLiteral("btTitlePlus")), nullptr);
+    // The edit window's bar carries the module's name.
+    TfrCaseInput input;
+    ASSERT_NE(input.TitleBar, nullptr);
+    input.StartWindow(mod_.get());
+    auto* inputLabel = input.TitleBar->findChild<QLabel*>(QStringLiteral("lbTitleLabel"));
+    ASSERT_NE(inputLabel, nullptr);
+    EXPECT_EQ(inputLabel->text(), QStringLiteral("Lista"));
 }
