@@ -3,6 +3,7 @@
 // "conexao.ini" with the embedded engine (a workstation: no server of its own); every dialog
 // answers its default and is written to a file (MERCATOR_DIALOG_LOG).
 #include "schemadb.h"
+#include "startupsteps.h"
 #include "testsupport.h"
 
 #include "datamodule.h"
@@ -92,19 +93,7 @@ protected:
 };
 
 namespace {
-const QStringList kDatabaseSteps = {
-    QStringLiteral("criando TdmDados"),
-    QStringLiteral("cria base de dados - CreateDatabase"),
-    QStringLiteral("abrindo conexão com a base de dados"),
-    QStringLiteral("cria estrutura da base de dados - CreateStructure"),
-    QStringLiteral("verifica se a base está vazia - DatabaseIsEmpty"),
-    QStringLiteral("corrigindo problemas de versão - SisCorrige"),
-    QStringLiteral("atualiza base de dados - UpdateDatabase"),
-    QStringLiteral("verificando se está atualizado - SisPodeExecutar"),
-    QStringLiteral("carrega configurações (ajustes.xml)"),
-    QStringLiteral("aplica configurações"),
-    QStringLiteral("aplica configurações locais"),
-};
+const QStringList kDatabaseSteps = QStringList{QStringLiteral("criando TdmDados")} + StartupDatabaseSteps();
 const QString kPontoRecusado = QStringLiteral(
     "O sistema foi iniciado em modo \"Ponto Rápido\", porém não foi autorizado o uso deste modo nas configurações, por "
     "isso será interrompido!");

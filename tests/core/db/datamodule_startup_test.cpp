@@ -2,6 +2,7 @@
 // the embedded engine through "conexao.ini"; the modules above the core are test doubles.
 #include "firebirdtestdb.h"
 #include "schemadb.h"
+#include "startupsteps.h"
 
 #include "datamodule.h"
 #include "libApplication.h"
@@ -39,18 +40,7 @@ QStringList LastSection(const QByteArray& file)
     return out;
 }
 
-const QStringList kCommonSteps = {
-    QStringLiteral("cria base de dados - CreateDatabase"),
-    QStringLiteral("abrindo conexão com a base de dados"),
-    QStringLiteral("cria estrutura da base de dados - CreateStructure"),
-    QStringLiteral("verifica se a base está vazia - DatabaseIsEmpty"),
-    QStringLiteral("corrigindo problemas de versão - SisCorrige"),
-    QStringLiteral("atualiza base de dados - UpdateDatabase"),
-    QStringLiteral("verificando se está atualizado - SisPodeExecutar"),
-    QStringLiteral("carrega configurações (ajustes.xml)"),
-    QStringLiteral("aplica configurações"),
-    QStringLiteral("aplica configurações locais"),
-};
+const QStringList& kCommonSteps = StartupDatabaseSteps();
 
 }  // namespace
 
