@@ -99,6 +99,23 @@ void AdminInstall()
     hub.LogSpeed = CaseLogSpeed();
     SetCaseEventHub(&TrataEvento);
 
+    // The table and column descriptions come from the live record modules; the program-wide
+    // instance of each kind carries the mark MainDatabase = 1. The program-wide instances are made
+    // on first use, so this layer's editable ones are made here first (the logs are read-only
+    // lists, which have no descriptions).
+    SetLiveModulesProvider([] {
+        CaseUsuario();
+        CaseAjuste();
+        CaseEmpresa();
+        std::vector<TBVDescribedModule> out;
+        for (TCaseForm* m : CaseModuleList()) {
+            if (!m) continue;
+            out.push_back({m->MainDatabase == 1, [m] { m->Start(); }, [m] { return m->FORMNAME; },
+                           [m] { m->UpdateDBDescriptions(); }});
+        }
+        return out;
+    });
+
     // The main window's session and the registry of modules.
     ModulosInstall();
 }

@@ -43,6 +43,7 @@ protected:
         DataModuleServices() = {};
         SetLoginKeysProvider(nullptr);
         SetSegmentChooser(nullptr);
+        SetLiveModulesProvider(nullptr);
         UsuarioDbTest::TearDown();
     }
 };
@@ -74,4 +75,18 @@ TEST_F(UsuarioStartupTest, CancelledPromptEndsTheProgram)
     EXPECT_TRUE(dm_->Terminated());
     EXPECT_EQ(dm_->ExitCode(), 0);
     EXPECT_FALSE(dm_->LoginCompleted());
+}
+
+TEST_F(UsuarioStartupTest, DescriptionsComeFromTheProgramWideModules)
+{
+    type(QStringLiteral("ADMIN"));
+    dm_ = std::make_unique<TdmDados>(nullptr, false);
+    dm_->DataModuleCreate();
+    ASSERT_TRUE(dm_->LoginCompleted());
+    dm_->CreateDescriptions();
+    TBVDBManager& m = *dm_->DBManager;
+    const QString sql = QStringLiteral("SELECT TRIM(CAST(RDB$DESCRIPTION AS VARCHAR(200))) FROM RDB$RELATIONS "
+                                       "WHERE RDB$RELATION_NAME = :T");
+    EXPECT_EQ(m.GetValueString(sql, {{QStringLiteral("T"), QStringLiteral("USUARIO")}}), CaseUsuario()->FORMNAME);
+    EXPECT_EQ(m.GetValueString(sql, {{QStringLiteral("T"), QStringLiteral("EMPRESA")}}), CaseEmpresa()->FORMNAME);
 }
