@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -75,6 +76,30 @@ const ModuleRow* moduleRow(int number)
     for (const ModuleRow& r : kModules)
         if (r.number == number) return &r;
     return nullptr;
+}
+
+// Lays a window's contents out at once, from the window down to the innermost panels. Left to
+// itself, Qt relays a window out through posted layout requests that climb one level per pass of
+// the event loop, while showing a child (a new module button) lays its ancestors out on the spot
+// with whatever the others hold at that moment. A paint in between (an expose of the window, a
+// busy or slow event loop) then shows a mix of old and new sizes: module buttons squeezed over
+// each other in an area still short of a hidden warnings panel, a header gap left by its former
+// height, status labels as narrow as their empty text.
+void settleLayouts(QWidget* top)
+{
+    QList<QWidget*> level{top};
+    while (!level.isEmpty()) {
+        QList<QWidget*> next;
+        for (QWidget* w : level) {
+            if (QLayout* l = w->layout()) {
+                l->invalidate();
+                l->activate();
+            }
+            for (QObject* o : w->children())
+                if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow() && !c->isHidden()) next << c;
+        }
+        level = next;
+    }
 }
 
 // A blocked permission (asked with the offer of another user's access code) ends a handler.
@@ -249,6 +274,7 @@ void TfrPrincipal::FormShow()
         InterfaceCreateAvisos();
         InterfaceAdjustPanels();
         ApplyThemeObject().SetThemeToControls(pnModuloInterno, false);
+        settleLayouts(this);
         setWindowState(windowState() | Qt::WindowMaximized);
         ModuleCall(QStringLiteral("PontoEmAtraso"));
     });
@@ -302,6 +328,7 @@ void TfrPrincipal::RefreshSequence()
         InterfaceCreateAvisos();
         InterfaceAdjustPanels();
         ApplyThemeObject().SetThemeToControls(pnModuloInterno, false);
+        settleLayouts(this);
     });
 }
 
@@ -378,6 +405,7 @@ void TfrPrincipal::itReloginClick()
         InterfaceCreateAvisos();
         InterfaceAdjustPanels();
         ApplyThemeObject().SetThemeToControls(pnModuloInterno, false);
+        settleLayouts(this);
         ModuleCall(QStringLiteral("PontoEmAtraso"));
         ModuleCall(QStringLiteral("TestaPDVAberto"));   // its silent abort ends the handler
     });
@@ -430,6 +458,7 @@ void TfrPrincipal::InterfaceAdjustPanels()
         for (QObject* o : pnAvisoInterno->children())
             if (qobject_cast<QWidget*>(o)) any = true;
         pnAvisoInterno->setVisible(any);
+        settleLayouts(this);
     });
     adjusting_ = false;
 }

@@ -2,14 +2,17 @@
 // re-login and the status bar.
 #include "formPrincipal.h"
 #include "libModules.h"
+#include "libTheme.h"
 #include "libThemeControls.h"
 #include "libinifile.h"
 #include "libtrace.h"
 #include "shelltest.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 class PrincipalTest : public ShellTest {
@@ -257,4 +260,57 @@ TEST_F(PrincipalTest, WindowHasItsAreasMenusAndTitleBar)
     EXPECT_EQ(w.btTema->property("Tag").toInt(), 8192);
     EXPECT_EQ(w.lbIP->property("Tag").toInt(), 32768);
     EXPECT_EQ(w.TitleButton, w.findChild<QWidget*>(QStringLiteral("btTitlePlus")));
+}
+
+TEST_F(PrincipalTest, WindowIsLaidOutWhenItsFirstContentsAreInPlaceInEveryColourStyle)
+{
+    // The shop segment's seven buttons (three rows), no warnings; the workstation's theme file
+    // with the dark style (the ice style is what a missing file gives).
+    TBVMainSession s = session({75, 76, 77, 78, 79, 80, 81});
+    s.UserName = [] { return QStringLiteral("ADMINISTRADOR"); };
+    SetMainSession(s);
+    TBVThemeEngine& theme = ApplyThemeObject();
+    const bool started = theme.Started;
+    for (const char* style : {"tcsGelo", "tcsEscuro"}) {
+        SCOPED_TRACE(style);
+        IniSaveString(QStringLiteral("tema.ini"), QStringLiteral("tema"), QStringLiteral("themecolorstyle"),
+                      QLatin1String(style));
+        theme.LoadThemeFromFile();
+        theme.StartTheme();
+        TfrPrincipal w;
+        w.show();
+        const auto laidOut = [&](const char* when) {
+            SCOPED_TRACE(when);
+            // The headers sit on their button areas, with no strip of a former header height.
+            EXPECT_EQ(w.pnModuloInterno->y(), w.bcModulo->geometry().bottom() + 1);
+            EXPECT_EQ(w.pnMenuInterno->y(), w.bcMenu->geometry().bottom() + 1);
+            // Without warnings the module area reaches 20 pixels above the bottom of its panel.
+            EXPECT_TRUE(w.pnAvisoExterno->isHidden());
+            EXPECT_EQ(w.pnModuloExterno->geometry().bottom() + 1, w.pnAlinhaCentral->height() - 20);
+            // Buttons at their full height, 10 pixels apart, inside their area, none over another.
+            const QList<TBCButton*> bs = w.pnModuloInterno->findChildren<TBCButton*>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(bs.size(), 7);
+            for (TBCButton* a : bs) {
+                EXPECT_GE(a->height(), 130) << a->objectName().toStdString();
+                EXPECT_TRUE(w.pnModuloInterno->rect().contains(a->geometry())) << a->objectName().toStdString();
+                for (TBCButton* b : bs)
+                    if (a != b)
+                        EXPECT_FALSE(a->geometry().adjusted(-5, -5, 4, 4).intersects(b->geometry()))
+                            << a->objectName().toStdString() << " " << b->objectName().toStdString();
+            }
+            // The status labels are as wide as their texts.
+            for (QLabel* l : {w.lbUsuario, w.lbIP})
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+        };
+        // What the first paint after FormShow shows, before any queued layout request is handled...
+        w.FormShow();
+        laidOut("right after FormShow");
+        // ...and what stays once the event loop has run.
+        QTest::qWait(50);
+        laidOut("after the event loop");
+        theme.EndTheme();
+    }
+    QFile::remove(IniFilePath(QStringLiteral("tema.ini")));
+    theme.LoadThemeFromFile();
+    if (started) theme.StartTheme();
 }
