@@ -4,6 +4,7 @@
 #include "libForms.h"
 #include "libIcons.h"
 #include "libInterface.h"
+#include "libsystem.h"
 #include "libtrace.h"
 
 #include <QHBoxLayout>
@@ -99,11 +100,11 @@ TfrUsuLogin::TfrUsuLogin(QWidget* parent) : QDialog(parent)
         IconLoad(imSeguranca, 99);
         IconLoad(btAcessa, 24);
         IconLoad(btCancela, 25);
-        SetControlTag(pnTitle, 2048 + 2097152);
-        SetControlTag(btAcessa, 8192);
-        SetControlTag(btCancela, 8192);
-        SetControlTag(lbSenha, 8192 + 2097152);
-        SetControlTag(edSenha, 4096);
+        sys_settag(pnTitle, 2048 + 2097152);
+        sys_settag(btAcessa, 8192);
+        sys_settag(btCancela, 8192);
+        sys_settag(lbSenha, 8192 + 2097152);
+        sys_settag(edSenha, 4096);
     });
 }
 

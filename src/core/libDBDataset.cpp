@@ -1029,35 +1029,23 @@ void TBVDataset::Edit()
 
 void TBVDataset::Insert()
 {
-    checkActive();
-    CheckBrowseMode();
-    fire(BeforeInsert);
-    doBeforeScroll();
-    insertPos_ = cur_ < 0 ? 0 : cur_;
-    editBuf_ = newRow();
-    state_ = dsInsert;
-    modified_ = false;
-    try {
-        fire(OnNewRecord);
-    } catch (...) {
-        editBuf_.clear();
-        state_ = dsBrowse;
-        throw;
-    }
-    if (hasCalc()) calcRow(editBuf_);
-    fire(AfterInsert);
-    doAfterScroll();
-    if (!ControlsDisabled()) Q_EMIT StateChanged();
+    startInsert(false);
 }
 
 void TBVDataset::Append()
+{
+    startInsert(true);
+}
+
+// A new row in the edit buffer: before the current row, or after the last one (every row fetched).
+void TBVDataset::startInsert(bool append)
 {
     checkActive();
     CheckBrowseMode();
     fire(BeforeInsert);
     doBeforeScroll();
-    FetchAll();
-    insertPos_ = int(rows_.size());
+    if (append) FetchAll();
+    insertPos_ = append ? int(rows_.size()) : (cur_ < 0 ? 0 : cur_);
     editBuf_ = newRow();
     state_ = dsInsert;
     modified_ = false;

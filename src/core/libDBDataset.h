@@ -254,6 +254,7 @@ private:
     };
 
     void checkActive() const;
+    void startInsert(bool append);
     void checkConnection() const;
     void fire(const TDataSetNotifyEvent& e) { if (e) e(*this); }
     void doBeforeScroll() { fire(BeforeScroll); }

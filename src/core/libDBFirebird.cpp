@@ -34,6 +34,35 @@ struct Status {
     ThrowStatusWrapper* operator&() { return &w; }
 };
 
+// Ends an interface object with its closing call (free, close, commit) while the attachment lives;
+// when that is not possible or fails, only drops the reference. The pointer ends null.
+template <class T, class End>
+void endOrRelease(T*& obj, bool alive, End end)
+{
+    if (!obj) return;
+    if (alive) {
+        try {
+            Status st;
+            end(obj, st);
+            obj = nullptr;
+        } catch (const FbException&) {
+        }
+    }
+    if (obj) obj->release();
+    obj = nullptr;
+}
+
+// Rolls a transaction back; when that fails, only drops the reference.
+void rollbackOrRelease(ITransaction* tra)
+{
+    try {
+        Status st;
+        tra->rollback(&st);
+    } catch (const FbException&) {
+        tra->release();
+    }
+}
+
 EBVDatabaseError toError(const FbException& e)
 {
     char buf[2048];
@@ -157,7 +186,8 @@ struct FbAttachment {
     }
 };
 
-struct ParamSlot {
+// Where one parameter or column lies in a message buffer, and how it is typed.
+struct Slot {
     unsigned type = 0;
     int scale = 0;
     unsigned length = 0;
@@ -166,14 +196,18 @@ struct ParamSlot {
     unsigned offset = 0, nullOffset = 0;
 };
 
-struct ColSlot {
-    unsigned type = 0;
-    int scale = 0;
-    unsigned length = 0;
-    unsigned charset = 0;
-    int subType = 0;
-    unsigned offset = 0, nullOffset = 0;
-};
+Slot readSlot(IMessageMetadata* meta, Status& st, unsigned i)
+{
+    Slot s;
+    s.type = meta->getType(&st, i);
+    s.scale = meta->getScale(&st, i);
+    s.length = meta->getLength(&st, i);
+    s.charset = meta->getCharSet(&st, i);
+    s.subType = meta->getSubType(&st, i);
+    s.offset = meta->getOffset(&st, i);
+    s.nullOffset = meta->getNullOffset(&st, i);
+    return s;
+}
 
 QString paramText(const QVariant& v)
 {
@@ -335,16 +369,7 @@ public:
                 inMeta_ = b->getMetadata(&st);
                 b->release();
                 params_.resize(nIn);
-                for (unsigned i = 0; i < nIn; ++i) {
-                    ParamSlot& p = params_[i];
-                    p.type = inMeta_->getType(&st, i);
-                    p.scale = inMeta_->getScale(&st, i);
-                    p.length = inMeta_->getLength(&st, i);
-                    p.charset = inMeta_->getCharSet(&st, i);
-                    p.subType = inMeta_->getSubType(&st, i);
-                    p.offset = inMeta_->getOffset(&st, i);
-                    p.nullOffset = inMeta_->getNullOffset(&st, i);
-                }
+                for (unsigned i = 0; i < nIn; ++i) params_[i] = readSlot(inMeta_, st, i);
                 inBuf_.assign(inMeta_->getMessageLength(&st), 0);
             }
             in->release();
@@ -357,14 +382,7 @@ public:
                 cols_.resize(nOut);
                 columns_.resize(nOut);
                 for (unsigned i = 0; i < nOut; ++i) {
-                    ColSlot& c = cols_[i];
-                    c.type = out->getType(&st, i);
-                    c.scale = out->getScale(&st, i);
-                    c.length = out->getLength(&st, i);
-                    c.charset = out->getCharSet(&st, i);
-                    c.subType = out->getSubType(&st, i);
-                    c.offset = out->getOffset(&st, i);
-                    c.nullOffset = out->getNullOffset(&st, i);
+                    const Slot& c = cols_[i] = readSlot(out, st, i);
                     TBVColumnInfo& ci = columns_[i];
                     ci.Name = QString::fromUtf8(out->getAlias(&st, i));
                     ci.FieldName = QString::fromUtf8(out->getField(&st, i));
@@ -413,17 +431,7 @@ public:
     {
         if (inMeta_) inMeta_->release();
         if (outMeta_) outMeta_->release();
-        if (stmt_) {
-            if (a_->alive) {
-                try {
-                    Status st;
-                    stmt_->free(&st);
-                    stmt_ = nullptr;
-                } catch (const FbException&) {
-                }
-            }
-            if (stmt_) stmt_->release();
-        }
+        endOrRelease(stmt_, a_->alive, [](IStatement* s, Status& st) { s->free(&st); });
     }
 
     const std::vector<TBVColumnInfo>& Columns() const override { return columns_; }
@@ -494,12 +502,7 @@ public:
                 c->prefetch();
                 return c;
             } catch (...) {
-                try {
-                    Status st;
-                    tra->rollback(&st);
-                } catch (const FbException&) {
-                    tra->release();
-                }
+                rollbackOrRelease(tra);
                 throw;
             }
         });
@@ -544,14 +547,7 @@ public:
                 }
                 return n;
             } catch (...) {
-                if (own && tra) {
-                    try {
-                        Status st;
-                        tra->rollback(&st);
-                    } catch (const FbException&) {
-                        tra->release();
-                    }
-                }
+                if (own && tra) rollbackOrRelease(tra);
                 throw;
             }
         });
@@ -561,7 +557,7 @@ public:
     {
         row.resize(cols_.size());
         for (size_t i = 0; i < cols_.size(); ++i) {
-            const ColSlot& c = cols_[i];
+            const Slot& c = cols_[i];
             if (*reinterpret_cast<const short*>(buf + c.nullOffset)) {
                 row[i] = QVariant();
                 continue;
@@ -679,7 +675,7 @@ private:
                                    0);
         unsigned char* buf = inBuf_.data();
         for (size_t i = 0; i < params_.size(); ++i) {
-            const ParamSlot& p = params_[i];
+            const Slot& p = params_[i];
             const QVariant& v = values[i];
             short* nullFlag = reinterpret_cast<short*>(buf + p.nullOffset);
             if (!v.isValid() || v.isNull()) {
@@ -765,8 +761,8 @@ private:
     unsigned type_ = 0;
     IMessageMetadata* inMeta_ = nullptr;
     IMessageMetadata* outMeta_ = nullptr;
-    std::vector<ParamSlot> params_;
-    std::vector<ColSlot> cols_;
+    std::vector<Slot> params_;
+    std::vector<Slot> cols_;
     std::vector<TBVColumnInfo> columns_;
     std::vector<unsigned char> inBuf_;
     unsigned outLength_ = 0;
@@ -815,29 +811,8 @@ void FbCursor::finish()
     if (atEnd_) return;
     atEnd_ = true;
     havePrefetched_ = false;
-    if (rs_) {
-        if (a_->alive) {
-            try {
-                Status st;
-                rs_->close(&st);
-                rs_ = nullptr;
-            } catch (const FbException&) {
-            }
-        }
-        if (rs_) rs_->release();
-        rs_ = nullptr;
-    }
-    if (ownsTra_ && tra_) {
-        if (a_->alive) {
-            try {
-                Status st;
-                tra_->commit(&st);
-                tra_ = nullptr;
-            } catch (const FbException&) {
-            }
-        }
-        if (tra_) tra_->release();
-    }
+    endOrRelease(rs_, a_->alive, [](IResultSet* r, Status& st) { r->close(&st); });
+    if (ownsTra_) endOrRelease(tra_, a_->alive, [](ITransaction* t, Status& st) { t->commit(&st); });
     tra_ = nullptr;
     if (readShared_) a_->releaseRead();
     readShared_ = false;

@@ -47,7 +47,6 @@ constexpr int kTagControl = 16384;
 
 bool readOnlyField(const TCaseField* f) { return f->OPTIONS.Has(cfoReadOnly) || f->OPTIONS.Has(cfoAccessDenied); }
 
-void setTag(QObject* o, int tag) { o->setProperty("tag", tag); }
 
 QStringList comboItems(TCaseField* f)
 {
@@ -145,12 +144,12 @@ void TCaseField::UpdateControlInput()
             int tag = kTagLabel;
             if (OPTIONS.Has(cfoRequired)) tag += 524288;
             if (ro) tag += 1048576;
-            setTag(l, tag);
+            sys_settag(l, tag);
             l->setText(DISPLAYNAME + QLatin1Char(':'));
             l->setObjectName(QStringLiteral("lb") + id);
             l->setVisible(true);
         }
-        setTag(ControlInput, kTagControl);
+        sys_settag(ControlInput, kTagControl);
         ControlInput->setObjectName(QStringLiteral("ct") + id);
         auto bindTo = [&](TBVDataLink* link) {
             link->SetDataSource(source);
@@ -333,7 +332,7 @@ TfrCaseInput::TfrCaseInput(QWidget* parent) : QDialog(parent)
     pnTitle->setObjectName(QStringLiteral("pnTitle"));
     pnTitle->setFixedHeight(50);
     pnTitle->setAlignment(Qt::AlignCenter);
-    setTag(pnTitle, 2048 + 2097152);
+    sys_settag(pnTitle, 2048 + 2097152);
     root->addWidget(pnTitle);
 
     auto* middle = new QHBoxLayout;
@@ -350,7 +349,7 @@ TfrCaseInput::TfrCaseInput(QWidget* parent) : QDialog(parent)
         b = new QPushButton(QString::fromUtf8(caption), pnImage);
         b->setObjectName(QLatin1String(name));
         b->setFixedWidth(98);
-        setTag(b, 8192);
+        sys_settag(b, 8192);
         IconLoad(b, icon);
         // The image frame comes with the record images; until then the buttons say so.
         connect(b, &QPushButton::clicked, this, [] { CaseFeatureUnavailable(); });
@@ -393,7 +392,7 @@ TfrCaseInput::TfrCaseInput(QWidget* parent) : QDialog(parent)
     lbDica->setObjectName(QStringLiteral("lbDica"));
     lbDica->setAlignment(Qt::AlignCenter);
     lbDica->setWordWrap(true);
-    setTag(lbDica, 16384);
+    sys_settag(lbDica, 16384);
     dl->addWidget(lbDica);
     root->addWidget(pnDica);
 
@@ -409,7 +408,7 @@ TfrCaseInput::TfrCaseInput(QWidget* parent) : QDialog(parent)
         b->setFixedWidth(180);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        setTag(b, 8192);
+        sys_settag(b, 8192);
         IconLoad(b, icon);
         bl->addWidget(b);
     };

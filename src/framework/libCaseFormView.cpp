@@ -9,6 +9,7 @@
 #include "libIcons.h"
 #include "libPopGrid.h"
 #include "libfiles.h"
+#include "libsystem.h"
 #include "libformat.h"
 #include "libtrace.h"
 
@@ -39,7 +40,6 @@ bool EnterAsTab(int& key);
 void CaseFeatureUnavailable() { DialogInfo(CaseFeatureUnavailableText()); }
 
 namespace {
-void setTag(QObject* o, int tag) { o->setProperty("tag", tag); }
 
 QString bareWhere(QString w)
 {
@@ -214,14 +214,14 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
     pnTitle->setObjectName(QStringLiteral("pnTitle"));
     pnTitle->setFixedHeight(50);
     pnTitle->setAlignment(Qt::AlignCenter);
-    setTag(pnTitle, 2048 + 2097152);
+    sys_settag(pnTitle, 2048 + 2097152);
     auto* tl = new QHBoxLayout(pnTitle);
     tl->setContentsMargins(0, 0, 10, 0);
     tl->addStretch();
     lbVisualSQL = new QLabel(pnTitle);
     lbVisualSQL->setObjectName(QStringLiteral("lbVisualSQL"));
     lbVisualSQL->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-    setTag(lbVisualSQL, 16384);
+    sys_settag(lbVisualSQL, 16384);
     tl->addWidget(lbVisualSQL, 0, Qt::AlignBottom);
     root->addWidget(pnTitle);
 
@@ -288,17 +288,17 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
     grView->setWordWrap(false);
     grView->horizontalHeader()->setSectionsClickable(true);
     grView->horizontalHeader()->setHighlightSections(false);
-    setTag(grView, 16384);
+    sys_settag(grView, 16384);
     ll->addWidget(grView, 1);
     pnSubTotais = new QWidget(npLista);
     pnSubTotais->setObjectName(QStringLiteral("pnSubTotais"));
     pnSubTotais->setFixedHeight(26);
-    setTag(pnSubTotais, 16384 + 2097152 + 524288);
+    sys_settag(pnSubTotais, 16384 + 2097152 + 524288);
     ll->addWidget(pnSubTotais);
     pnTotais = new QWidget(npLista);
     pnTotais->setObjectName(QStringLiteral("pnTotais"));
     pnTotais->setFixedHeight(26);
-    setTag(pnTotais, 16384 + 2097152);
+    sys_settag(pnTotais, 16384 + 2097152);
     ll->addWidget(pnTotais);
     dl->addWidget(nbDados);
     middle->addWidget(pnDados, 1);
@@ -315,7 +315,7 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
         b->setFixedSize(142, 52);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
-        setTag(b, 8192);
+        sys_settag(b, 8192);
         IconLoad(b, icon);
         bl->addWidget(b);
     };
@@ -327,7 +327,7 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setPopupMode(QToolButton::InstantPopup);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setTag(b, 8192);
+        sys_settag(b, 8192);
         IconLoad(b, icon);
         bl->addWidget(b);
     };
@@ -340,8 +340,8 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
     push(btFecha, "btFecha", "FECHA ESC", 27);
     bl->addStretch();
     root->addWidget(pnButtons);
-    setTag(btPesquisaRapida, 8192);
-    setTag(btAviso, 8192);
+    sys_settag(btPesquisaRapida, 8192);
+    sys_settag(btAviso, 8192);
     IconLoad(btPesquisaRapida, 4);
     IconLoad(btAviso, 14);
 
@@ -355,7 +355,7 @@ TfrCaseView::TfrCaseView(QWidget* parent) : QDialog(parent)
     lbMsg->setObjectName(QStringLiteral("lbMsg"));
     lbMsg->setAlignment(Qt::AlignCenter);
     lbMsg->setWordWrap(true);
-    setTag(lbMsg, 8192 + 2097152);
+    sys_settag(lbMsg, 8192 + 2097152);
     ml->addWidget(lbMsg);
 
     PopAviso = new QMenu(this);
@@ -569,7 +569,7 @@ void TfrCaseView::ViewPanelActions()
             b->setFixedWidth(150);
             b->setToolTip(act->HINT);
             b->setFocusPolicy(Qt::NoFocus);
-            setTag(b, 8192);
+            sys_settag(b, 8192);
             IconLoad(b, 12);
             pnActionsInside->layout()->addWidget(b);
             connect(b, &QPushButton::clicked, this, [this, b] { ExecuteClick(b); });
@@ -592,7 +592,7 @@ void TfrCaseView::ViewPanelSearch()
             b->setObjectName(QStringLiteral("search_") + s->ID);
             b->setFixedHeight(45);
             b->setFocusPolicy(Qt::NoFocus);
-            setTag(b, 8192);
+            sys_settag(b, 8192);
             l->addWidget(b);
             connect(b, &QPushButton::clicked, this, [this, b] { ExecuteClick(b); });
             ++n;

@@ -9,6 +9,7 @@
 #include "libInterface.h"
 #include "libReportPage.h"
 #include "libsounds.h"
+#include "libsystem.h"
 #include "libtrace.h"
 
 #include <QApplication>
@@ -124,7 +125,7 @@ bool ShowDialogWindow(const QString& message, int kind, int buttons, const QStri
         line->addWidget(icon, 0, Qt::AlignVCenter);
         auto* label = new QLabel(QString(message).replace(kCrLf, QStringLiteral("\n")), row);
         label->setObjectName(QStringLiteral("lbMessage"));
-        SetControlTag(label, 4096);
+        sys_settag(label, 4096);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         line->addWidget(label, 1);

@@ -8,6 +8,7 @@
 #include "libText.h"
 #include "libhtml.h"
 #include "libformat.h"
+#include "libsystem.h"
 #include "libtrace.h"
 
 #include <QApplication>
@@ -234,7 +235,7 @@ void TBVForm::FormStart(const QString& caption, int width, bool dialog, bool esc
         title->setObjectName(QStringLiteral("pnTitle"));
         title->setAlignment(Qt::AlignCenter);
         title->setMinimumHeight(40);
-        SetControlTag(title, 2048 + 2097152);
+        sys_settag(title, 2048 + 2097152);
         layout->addWidget(title);
         if (themed) {
             if (Theme) Theme->TitleBarCreate(Window, caption_, false);
@@ -290,7 +291,7 @@ QWidget* TBVForm::FormAddControl(const QString& name, const QString& caption, in
                                     cls == QLatin1String("TBGRAFLASHPROGRESSBAR");
             auto* label = new QLabel(emptyLabel ? QString() : QString(caption).replace(QLatin1String("\r\n"), QLatin1String("\n")), row);
             label->setObjectName(QStringLiteral("lb") + name);
-            SetControlTag(label, 8192 + 2097152);
+            sys_settag(label, 8192 + 2097152);
             label->setContentsMargins(3, 3, 3, 3);
             if (breakInLabel) label->setWordWrap(true);
             if (emptyLabel) label->hide();
@@ -344,7 +345,7 @@ QWidget* TBVForm::FormAddControl(const QString& name, const QString& caption, in
             control = c;
         } else if (cls == QLatin1String("TLABEL")) {
             control = new QLabel(caption, row);
-            SetControlTag(control, 8192 + 2097152);
+            sys_settag(control, 8192 + 2097152);
         } else if (cls == QLatin1String("TTIPROPERTYGRID")) {
             control = new TTIPropertyGrid(row);
         } else if (cls == QLatin1String("TIMAGE")) {
@@ -360,7 +361,7 @@ QWidget* TBVForm::FormAddControl(const QString& name, const QString& caption, in
         row->resize(row->width(), rowHeight);
         if (breakInLabel) row->resize(row->width(), qMax(rowHeight, rowLayout->sizeHint().height()));
         if (control->objectName().isEmpty()) control->setObjectName(name);
-        if (ControlTag(control) == 0) SetControlTag(control, 8192);
+        if (sys_tag(control) == 0) sys_settag(control, 8192);
         rowLayout->addWidget(control, 1);
         TBVFormControl fc;
         fc.Required = has("REQUIRED;");
@@ -384,7 +385,7 @@ QAbstractButton* TBVForm::FormAddButton(QWidget* parent, const QString& name, co
         b->setDefault(false);
         b->setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
         b->setMinimumWidth(170);
-        SetControlTag(b, 8192);
+        sys_settag(b, 8192);
         IconLoad(b, icon);
         QObject::connect(b, &QPushButton::clicked, b, [this, name] { FormButtonClick(name); });
         TBVFormButton fb;
@@ -436,7 +437,7 @@ void TBVForm::PrepareShow()
         if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden()) need = qMax(need, w->y() + w->height());
     if (need > 0) Body->setMinimumHeight(need + 2);
     if (Theme) {
-        SetControlTag(Window, 131072);
+        sys_settag(Window, 131072);
         Theme->SetThemeToControls(Window);
     } else if (ApplyThemeObject().Started) {
         ApplyThemeObject().SetThemeToControls(Window);
@@ -998,14 +999,14 @@ void TBVPanelStatus::Start()
             label_->setObjectName(QStringLiteral("lbStatus"));
             label_->setWordWrap(true);
             label_->setAlignment(Qt::AlignCenter);
-            SetControlTag(label_, 2048 + 2097152);
+            sys_settag(label_, 2048 + 2097152);
             l->addWidget(label_, 1);
             auto* bl = new QHBoxLayout;
             bl->setContentsMargins(30, 0, 30, 0);
             button_ = new QPushButton(QStringLiteral("CANCELAR"), panel_);
             button_->setObjectName(QStringLiteral("btCancelar"));
             button_->setFixedHeight(60);
-            SetControlTag(button_, 2048 + 2097152);
+            sys_settag(button_, 2048 + 2097152);
             QObject::connect(button_, &QPushButton::clicked, panel_, [this] {
                 Cancelled = true;
                 if (panel_) panel_->hide();
@@ -1015,7 +1016,7 @@ void TBVPanelStatus::Start()
         }
         ApplyThemeObject().SetThemeToControls(panel_);
         panel_->setAutoFillBackground(true);
-        SetControlTag(panel_, 65536);
+        sys_settag(panel_, 65536);
         panel_->show();
         panel_->raise();
         QCoreApplication::processEvents();
@@ -1066,7 +1067,7 @@ void TBVFormProgress::StartProgress(const QString& caption, bool withBar, int ma
         if (label_) {
             label_->parentWidget()->resize(label_->parentWidget()->width(), 80);
             label_->parentWidget()->layout()->setContentsMargins(5, 5, 5, 5);
-            SetControlTag(label_, 4096 + 2097152);
+            sys_settag(label_, 4096 + 2097152);
             label_->setAlignment(Qt::AlignCenter);
             label_->setWordWrap(true);
         }
@@ -1352,13 +1353,13 @@ void MakeFrame(bool keepThemeColor, QWidget* outerPanel, QWidget* innerPanel, QW
             w->setPalette(p);
         };
         if (titleBar) {
-            SetControlTag(titleBar, 65536);
+            sys_settag(titleBar, 65536);
             titleBar->setFixedHeight(30);
             theme.SetThemeToControl(titleBar);
             paint(titleBar, theme.Tone1Color);
         }
         if (titleLabel) {
-            SetControlTag(titleLabel, 32768);
+            sys_settag(titleLabel, 32768);
             theme.SetThemeToControl(titleLabel);
             QFont f = titleLabel->font();
             f.setBold(true);
@@ -1366,17 +1367,17 @@ void MakeFrame(bool keepThemeColor, QWidget* outerPanel, QWidget* innerPanel, QW
             titleLabel->setContentsMargins(4, 4, 4, 4);
         }
         if (outerPanel) {
-            SetControlTag(outerPanel, 65536);
+            sys_settag(outerPanel, 65536);
             paint(outerPanel, theme.ClickedStartColor);
         }
         if (innerPanel) {
-            SetControlTag(innerPanel, 65536);
+            sys_settag(innerPanel, 65536);
             paint(innerPanel, theme.NormalEndColor);
             innerPanel->setContentsMargins(1, 0, 1, 1);
             if (themeButtons)
                 for (QObject* o : innerPanel->children())
                     if (auto* b = qobject_cast<QAbstractButton*>(o)) {
-                        SetControlTag(b, 131072);
+                        sys_settag(b, 131072);
                         theme.SetThemeToControl(b);
                     }
         }

@@ -31,16 +31,6 @@ QColor ThemeColorRGB(TBVThemeColor color)
     return QColor(kColors[i].r, kColors[i].g, kColors[i].b);
 }
 
-int ControlTag(const QWidget* control)
-{
-    return control ? control->property("Tag").toInt() : 0;
-}
-
-void SetControlTag(QWidget* control, int tag)
-{
-    if (control) control->setProperty("Tag", tag);
-}
-
 
 TBVApplyThemeObject& ApplyThemeObject()
 {

@@ -40,9 +40,5 @@ class TBVThemeEngine;
 using TBVApplyThemeObject = TBVThemeEngine;
 TBVApplyThemeObject& ApplyThemeObject();
 
-// The control tag: the Qt dynamic property "Tag" (int), 0 when unset.
-int ControlTag(const QWidget* control);
-void SetControlTag(QWidget* control, int tag);
-
 // Every user of the theme object sees the engine's members.
 #include "libTheme.h"

@@ -1,6 +1,6 @@
 // The program's dataset over a real database: table queries with their generated statements,
 // posting, events, calculated fields, lazy reading, bookmarks, locks.
-#include "firebirdtestdb.h"
+#include "firebirddbtest.h"
 #include "testsupport.h"
 
 #include "libDB.h"
@@ -11,24 +11,8 @@
 #include <atomic>
 #include <thread>
 
-class DBDatasetTest : public MercatorTest {
+class DBDatasetTest : public FirebirdDbTest {
 protected:
-    void SetUp() override
-    {
-        MercatorTest::SetUp();
-        db_ = std::make_unique<FirebirdTestDb>();
-        ASSERT_TRUE(db_->Ok()) << db_->Error().toStdString();
-        m_ = &db_->Manager();
-    }
-    void TearDown() override
-    {
-        db_.reset();
-        MercatorTest::TearDown();
-    }
-    void exec(const QString& sql, const TBVParams& p = {})
-    {
-        ASSERT_TRUE(m_->ExecuteSQL(sql, p)) << sql.toStdString() << " -> " << m_->LastError().toStdString();
-    }
     void makeProducts()
     {
         exec(QStringLiteral("CREATE TABLE CATEGORIA (CAT_UUID VARCHAR(36) NOT NULL PRIMARY KEY, CAT_NOME VARCHAR(60))"));
@@ -47,8 +31,6 @@ protected:
         d.FieldAlias = alias;
         return d;
     }
-    std::unique_ptr<FirebirdTestDb> db_;
-    TBVDBManager* m_ = nullptr;
 };
 
 TEST_F(DBDatasetTest, TableQueryGeneratesStatementsAndPostsEdits)

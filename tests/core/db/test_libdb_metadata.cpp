@@ -1,6 +1,6 @@
 // Metadata, trigger switching, generators, the server clock, reopening datasets and the row
 // copies of the database manager, on embedded Firebird databases made by the test.
-#include "firebirdtestdb.h"
+#include "firebirddbtest.h"
 #include "testsupport.h"
 
 #include "libDB.h"
@@ -8,24 +8,8 @@
 
 #include <cmath>
 
-class DBMetadataTest : public MercatorTest {
+class DBMetadataTest : public FirebirdDbTest {
 protected:
-    void SetUp() override
-    {
-        MercatorTest::SetUp();
-        db_ = std::make_unique<FirebirdTestDb>();
-        ASSERT_TRUE(db_->Ok()) << db_->Error().toStdString();
-        m_ = &db_->Manager();
-    }
-    void TearDown() override
-    {
-        db_.reset();
-        MercatorTest::TearDown();
-    }
-    void exec(const QString& sql, const TBVParams& p = {})
-    {
-        ASSERT_TRUE(m_->ExecuteSQL(sql, p)) << sql.toStdString() << " -> " << m_->LastError().toStdString();
-    }
     // Trigger name -> "type/position/active".
     QString triggerState(const QString& name)
     {
@@ -34,8 +18,6 @@ protected:
                                                  "WHERE RDB$TRIGGER_NAME = :N"),
                                   {{QStringLiteral("N"), name}});
     }
-    std::unique_ptr<FirebirdTestDb> db_;
-    TBVDBManager* m_ = nullptr;
 };
 
 TEST_F(DBMetadataTest, NameListsAndExistenceTests)

@@ -1,32 +1,12 @@
 // Statements, parameters and single-value getters of the database manager on an embedded
 // Firebird database made by the test.
-#include "firebirdtestdb.h"
+#include "firebirddbtest.h"
 #include "testsupport.h"
 
 #include "libDB.h"
 #include "libtrace.h"
 
-class DBQueryTest : public MercatorTest {
-protected:
-    void SetUp() override
-    {
-        MercatorTest::SetUp();
-        db_ = std::make_unique<FirebirdTestDb>();
-        ASSERT_TRUE(db_->Ok()) << db_->Error().toStdString();
-        m_ = &db_->Manager();
-    }
-    void TearDown() override
-    {
-        db_.reset();
-        MercatorTest::TearDown();
-    }
-    void exec(const QString& sql, const TBVParams& p = {})
-    {
-        ASSERT_TRUE(m_->ExecuteSQL(sql, p)) << sql.toStdString() << " -> " << m_->LastError().toStdString();
-    }
-    std::unique_ptr<FirebirdTestDb> db_;
-    TBVDBManager* m_ = nullptr;
-};
+class DBQueryTest : public FirebirdDbTest {};
 
 TEST_F(DBQueryTest, GettersAnswerDefaultsOnNoRowNullAndFailure)
 {
